@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/panel.h"
+#include "poll/panel.h"
 
 namespace sonvik {
 

@@ -25,10 +25,6 @@ constexpr InitialNumber kInitialNumbers[] = {
 constexpr InitialCheck kInitialChecks[] = {
     {IDC_AVAILABLE, true}, {IDC_LAST_DIAL, true}, {IDC_VOICE_RECOGNITION, false}};
 
-constexpr int kRequestControls[kPanelRequestCount] = {1014, 1015, 1016, 1017, 1018, 1019,
-                                                      1020, 1021, 1006, 1007, 1023, 1026,
-                                                      1011, 1027, 1033, 1034, 1037, 1039};
-
 // MulDiv's rounding: to the nearest, halves away from zero.
 int MulDivRounded(int nValue, int nNumerator, int nDenominator) {
     const long long nProduct = static_cast<long long>(nValue) * nNumerator;
@@ -65,17 +61,6 @@ std::span<const InitialNumber> GetInitialNumbers() {
 
 std::span<const InitialCheck> GetInitialChecks() {
     return kInitialChecks;
-}
-
-int GetRequestControlId(PanelRequest nRequest) {
-    return kRequestControls[static_cast<std::size_t>(nRequest)];
-}
-
-int FindRequestOfControl(int nId) {
-    const auto* pFound = std::find(std::begin(kRequestControls), std::end(kRequestControls), nId);
-    return pFound != std::end(kRequestControls)
-               ? static_cast<int>(pFound - std::begin(kRequestControls))
-               : -1;
 }
 
 std::uint32_t ParsePanelNumber(std::u16string_view text) {

@@ -4,7 +4,6 @@
 #include <span>
 #include <string_view>
 
-#include "app/panel_request.h"
 #include "common/wide_text.h"
 
 namespace sonvik {
@@ -69,10 +68,6 @@ struct InitialCheck {
 };
 std::span<const InitialNumber> GetInitialNumbers();
 std::span<const InitialCheck> GetInitialChecks();
-
-// The control whose click raises a request, and the request a control's click raises (-1: none).
-int GetRequestControlId(PanelRequest nRequest);
-int FindRequestOfControl(int nId);
 
 // A number field's text as an unsigned 32-bit decimal: leading blanks skipped, then digits to
 // the end. Anything else, an empty text or a number past 32 bits gives 0.

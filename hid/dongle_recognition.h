@@ -11,6 +11,10 @@ namespace sonvik {
 inline constexpr std::uint16_t kDongleUsagePage = 0xFFA0;
 inline constexpr std::uint16_t kDongleUsage = 1;
 
+// The product ID looked for unless configured otherwise; the vendor ID's default is a build
+// setting.
+inline constexpr std::uint32_t kDefaultProductId = 0x1004;
+
 // The longest product name a transport hands out, in UTF-16 code units.
 inline constexpr std::size_t kMaxProductNameLength = 25;
 

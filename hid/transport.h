@@ -6,6 +6,7 @@
 #include "common/wide_text.h"
 #include "protocol/dongle_event.h"
 #include "protocol/dongle_report.h"
+#include "protocol/report_sender.h"
 
 namespace sonvik {
 
@@ -14,10 +15,8 @@ inline constexpr std::chrono::milliseconds kInputReportWait{400};
 
 // The seam between the core and a dongle: hid.dll on Windows, hidraw on Linux, or the simulated
 // dongle. The core calls nothing else of the platform's USB side.
-class ITransport {
+class ITransport : public IReportSender {
   public:
-    virtual ~ITransport() = default;
-
     // Binds the platform's HID library once at start-up; true when every entry point was found.
     virtual bool BindHidApi() = 0;
 
@@ -25,8 +24,7 @@ class ITransport {
     // matching the IDs and stores its handle; false leaves the device unchanged.
     virtual bool FindDongle(DongleDevice& device) = 0;
 
-    // Delivers one whole 19-byte output report; true when the system says it was delivered.
-    virtual bool SendReport(DongleDevice device, const DongleReport& report) = 0;
+    // SendReport, from IReportSender, delivers one whole output report.
 
     // Waits up to 400 ms for one input report; true with the decoded event, false leaves it as it
     // was. With no device open it answers false once the wait has run out.

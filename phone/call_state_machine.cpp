@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "app/panel.h"
-#include "app/string_table.h"
+#include "common/string_table.h"
 #include "phone/call_transitions.h"
+#include "phone/dial_settings.h"
 #include "protocol/host_commands.h"
 
 namespace sonvik {
@@ -58,7 +58,7 @@ constexpr unsigned kCallStateTextIds[kCallStateCount] = {
 
 // Every state is announced the way a transition into it announces it; a ringing or waiting call
 // carries the current caller number.
-void SendStateReport(ITransport& transport, DongleDevice device) {
+void SendStateReport(IReportSender& transport, DongleDevice device) {
     if (g_nCallState == IncomingCall || g_nCallState == ActiveCallWithWaiting) {
         SendCallStatusWithNumber(transport, device, g_nCallState, g_pszCallerNumber);
     } else {
@@ -67,7 +67,7 @@ void SendStateReport(ITransport& transport, DongleDevice device) {
 }
 
 // The state is stored before the report goes out, and stands whether or not it is delivered.
-void Trigger(ITransport& transport, DongleDevice device, CallTrigger nTrigger) {
+void Trigger(IReportSender& transport, DongleDevice device, CallTrigger nTrigger) {
     const CallTransition* pTransition = FindCallTransition(nTrigger, g_nCallState);
     if (pTransition == nullptr) {
         return;
@@ -84,7 +84,7 @@ std::uint8_t AnswerSubCode(HfRequestCode nRequest) {
     return static_cast<std::uint8_t>(nRequest - HfMemoryDial);
 }
 
-void AcceptAndDial(ITransport& transport, DongleDevice device, HfRequestCode nRequest) {
+void AcceptAndDial(IReportSender& transport, DongleDevice device, HfRequestCode nRequest) {
     SendRequestAccepted(transport, device, AnswerSubCode(nRequest));
     HandleHfDial(transport, device);
 }
@@ -111,55 +111,56 @@ WideText GetCallStateText() {
                                                  : WideText();
 }
 
-void AnnounceCallState(ITransport& transport, DongleDevice device) {
+void AnnounceCallState(IReportSender& transport, DongleDevice device) {
     SendStateReport(transport, device);
 }
 
-void HandlePlaceIncomingCall(ITransport& transport, DongleDevice device) {
+void HandlePlaceIncomingCall(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerPlaceIncomingCall);
 }
 
-void HandlePlaceOutgoingCall(ITransport& transport, DongleDevice device) {
+void HandlePlaceOutgoingCall(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerPlaceOutgoingCall);
 }
 
-void HandleAnswerCall(ITransport& transport, DongleDevice device) {
+void HandleAnswerCall(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerAnswerCall);
 }
 
-void HandleEndCall(ITransport& transport, DongleDevice device) {
+void HandleEndCall(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerEndCall);
 }
 
-void HandleHoldCall(ITransport& transport, DongleDevice device) {
+void HandleHoldCall(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerHoldCall);
 }
 
-void HandleHfAnswer(ITransport& transport, DongleDevice device) {
+void HandleHfAnswer(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerHfAnswer);
 }
 
-void HandleHfHangUp(ITransport& transport, DongleDevice device) {
+void HandleHfHangUp(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerHfHangUp);
 }
 
-void HandleHfDial(ITransport& transport, DongleDevice device) {
+void HandleHfDial(IReportSender& transport, DongleDevice device) {
     Trigger(transport, device, TriggerHfDial);
 }
 
-void HandleHfMemoryDial(ITransport& transport, IPanel& panel, DongleDevice device,
+void HandleHfMemoryDial(IReportSender& transport, IDialSettings& settings, DongleDevice device,
                         const DongleEvent& event) {
     // Compared as 32-bit patterns: the request is signed, the panel's field unsigned.
     const auto nRequested = static_cast<std::uint32_t>(ParseMemoryLocation(event));
-    if (nRequested == panel.GetMemoryDialLocation()) {
+    if (nRequested == settings.GetMemoryDialLocation()) {
         AcceptAndDial(transport, device, HfMemoryDial);
     } else {
         SendRequestRejected(transport, device, AnswerSubCode(HfMemoryDial));
     }
 }
 
-void HandleHfLastNumberRedial(ITransport& transport, IPanel& panel, DongleDevice device) {
-    if (panel.IsLastDialEnabled()) {
+void HandleHfLastNumberRedial(IReportSender& transport, IDialSettings& settings,
+                              DongleDevice device) {
+    if (settings.IsLastDialEnabled()) {
         AcceptAndDial(transport, device, HfLastNumberRedial);
     } else {
         SendRequestRejected(transport, device, AnswerSubCode(HfLastNumberRedial));

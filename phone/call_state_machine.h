@@ -7,8 +7,8 @@
 
 namespace sonvik {
 
-class IPanel;
-class ITransport;
+class IDialSettings;
+class IReportSender;
 
 // The simulated phone's state, process-wide and touched by the worker thread alone.
 extern CallState g_nCallState;
@@ -24,21 +24,22 @@ void ResetCallState();
 WideText GetCallStateText();
 
 // Tells a newly opened dongle the current state, as a transition into it would.
-void AnnounceCallState(ITransport& transport, DongleDevice device);
+void AnnounceCallState(IReportSender& transport, DongleDevice device);
 
 // The operator's call requests.
-void HandlePlaceIncomingCall(ITransport& transport, DongleDevice device);
-void HandlePlaceOutgoingCall(ITransport& transport, DongleDevice device);
-void HandleAnswerCall(ITransport& transport, DongleDevice device);
-void HandleEndCall(ITransport& transport, DongleDevice device);
-void HandleHoldCall(ITransport& transport, DongleDevice device);
+void HandlePlaceIncomingCall(IReportSender& transport, DongleDevice device);
+void HandlePlaceOutgoingCall(IReportSender& transport, DongleDevice device);
+void HandleAnswerCall(IReportSender& transport, DongleDevice device);
+void HandleEndCall(IReportSender& transport, DongleDevice device);
+void HandleHoldCall(IReportSender& transport, DongleDevice device);
 
 // The hands-free unit's requests.
-void HandleHfAnswer(ITransport& transport, DongleDevice device);
-void HandleHfHangUp(ITransport& transport, DongleDevice device);
-void HandleHfDial(ITransport& transport, DongleDevice device);
-void HandleHfMemoryDial(ITransport& transport, IPanel& panel, DongleDevice device,
+void HandleHfAnswer(IReportSender& transport, DongleDevice device);
+void HandleHfHangUp(IReportSender& transport, DongleDevice device);
+void HandleHfDial(IReportSender& transport, DongleDevice device);
+void HandleHfMemoryDial(IReportSender& transport, IDialSettings& settings, DongleDevice device,
                         const DongleEvent& event);
-void HandleHfLastNumberRedial(ITransport& transport, IPanel& panel, DongleDevice device);
+void HandleHfLastNumberRedial(IReportSender& transport, IDialSettings& settings,
+                              DongleDevice device);
 
 }  // namespace sonvik

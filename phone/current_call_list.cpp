@@ -43,7 +43,7 @@ constexpr CallListRow kCallListRows[kCallStateCount] = {
 
 }  // namespace
 
-void SendCurrentCallList(ITransport& transport, DongleDevice device) {
+void SendCurrentCallList(IReportSender& transport, DongleDevice device) {
     const CallState nState = g_nCallState;
     const auto nRow = static_cast<std::size_t>(nState);
     if (nRow < std::size(kCallListRows)) {

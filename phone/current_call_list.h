@@ -4,10 +4,10 @@
 
 namespace sonvik {
 
-class ITransport;
+class IReportSender;
 
 // Answers a current-calls query: one CallListEntry per call of the current state, then the
 // closing RequestAccepted, which is sent even when the list is empty.
-void SendCurrentCallList(ITransport& transport, DongleDevice device);
+void SendCurrentCallList(IReportSender& transport, DongleDevice device);
 
 }  // namespace sonvik

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/sonvik_app.h"
-#include "app/string_table.h"
 #include "common/debug_output.h"
+#include "common/string_table.h"
 #include "phone/call_state_machine.h"
 #include "phone/current_call_list.h"
+#include "poll/poll_state.h"
 #include "poll/request_actions.h"
 #include "protocol/host_commands.h"
 
@@ -17,8 +17,8 @@ namespace {
 constexpr std::chrono::milliseconds kSearchPause{250};
 constexpr std::uint32_t kNameFailuresToGiveUp = 2;
 
-IPanel& Panel(CSonvikApp& app) {
-    return *app.m_pDlg.load(std::memory_order_acquire);
+IPanel& Panel(PollState& state) {
+    return *state.m_pDlg.load(std::memory_order_acquire);
 }
 
 WideText SearchingText() {
@@ -26,13 +26,13 @@ WideText SearchingText() {
 }
 
 // Brings a newly opened dongle up to date with the phone and the panel.
-void SendSynchronisation(CSonvikApp& app, ITransport& transport) {
-    IPanel& panel = Panel(app);
-    const DongleDevice device = app.GetDevice();
+void SendSynchronisation(PollState& state, ITransport& transport) {
+    IPanel& panel = Panel(state);
+    const DongleDevice device = state.GetDevice();
     SendHostPresence(transport, device, true);
     AnnounceCallState(transport, device);
-    SendDeviceStateChange(transport, device, 0);
-    SendAudioTransfer(transport, device, 0);
+    SendDeviceStateChange(transport, device, DeviceStateSync);
+    SendAudioTransfer(transport, device, AudioTransferSync);
     SendSignalStrength(transport, device, panel.GetSignalStrength());
     SendBatteryLevel(transport, device, panel.GetBatteryLevel());
     SendNetworkOperator(transport, device, panel.GetNetworkOperator());
@@ -40,37 +40,37 @@ void SendSynchronisation(CSonvikApp& app, ITransport& transport) {
     SendRoam(transport, device, panel.IsRoaming());
 }
 
-void SearchForDongle(CSonvikApp& app, ITransport& transport) {
-    Panel(app).SetUsbNameText(SearchingText());
-    Panel(app).SetDongleStateText(WideText());
-    Panel(app).SetAudioStateText(WideText());
-    DongleDevice device = app.GetDevice();
+void SearchForDongle(PollState& state, ITransport& transport) {
+    Panel(state).SetUsbNameText(SearchingText());
+    Panel(state).SetDongleStateText(WideText());
+    Panel(state).SetAudioStateText(WideText());
+    DongleDevice device = state.GetDevice();
     if (!transport.FindDongle(device)) {
         return;
     }
-    app.m_hDevice.store(device.m_hDevice, std::memory_order_release);
+    state.m_hDevice.store(device.m_hDevice, std::memory_order_release);
     // Requests raised while no dongle was open are dropped.
-    Panel(app).GetRequestFlags().ClearAll();
-    SendSynchronisation(app, transport);
+    Panel(state).GetRequestFlags().ClearAll();
+    SendSynchronisation(state, transport);
 }
 
 // The product name is also the sign that the dongle is still there.
-void ReadProductName(CSonvikApp& app, ITransport& transport) {
+void ReadProductName(PollState& state, ITransport& transport) {
     WideText name;
-    if (transport.ReadProductString(app.GetDevice(), name)) {
-        Panel(app).SetUsbNameText(name);
+    if (transport.ReadProductString(state.GetDevice(), name)) {
+        Panel(state).SetUsbNameText(name);
         return;
     }
-    if (++app.m_nNameFailures < kNameFailuresToGiveUp) {
+    if (++state.m_nNameFailures < kNameFailuresToGiveUp) {
         return;
     }
-    app.m_nNameFailures = 0;
-    const DeviceHandle hDevice = app.m_hDevice.exchange(kInvalidDeviceHandle);
+    state.m_nNameFailures = 0;
+    const DeviceHandle hDevice = state.m_hDevice.exchange(kInvalidDeviceHandle);
     transport.CloseDongle(hDevice);
 }
 
-void DispatchHandsFreeRequest(CSonvikApp& app, ITransport& transport, const DongleEvent& event) {
-    const DongleDevice device = app.GetDevice();
+void DispatchHandsFreeRequest(PollState& state, ITransport& transport, const DongleEvent& event) {
+    const DongleDevice device = state.GetDevice();
     switch (event.Payload[0]) {
         case HfAnswer:
             return HandleHfAnswer(transport, device);
@@ -79,9 +79,9 @@ void DispatchHandsFreeRequest(CSonvikApp& app, ITransport& transport, const Dong
         case HfDial:
             return HandleHfDial(transport, device);
         case HfMemoryDial:
-            return HandleHfMemoryDial(transport, Panel(app), device, event);
+            return HandleHfMemoryDial(transport, Panel(state), device, event);
         case HfLastNumberRedial:
-            return HandleHfLastNumberRedial(transport, Panel(app), device);
+            return HandleHfLastNumberRedial(transport, Panel(state), device);
         case HfListCurrentCalls:
             return SendCurrentCallList(transport, device);
         default:
@@ -89,61 +89,61 @@ void DispatchHandsFreeRequest(CSonvikApp& app, ITransport& transport, const Dong
     }
 }
 
-void DispatchEvent(CSonvikApp& app, ITransport& transport, const DongleEvent& event) {
+void DispatchEvent(PollState& state, ITransport& transport, const DongleEvent& event) {
     switch (event.Command) {
         case DongleStateReport:
-            app.m_nDongleState = event.Payload[0];
+            state.m_nDongleState = event.Payload[0];
             return;
         case HandsFreeRequest:
-            return DispatchHandsFreeRequest(app, transport, event);
+            return DispatchHandsFreeRequest(state, transport, event);
         case AudioStateReport:
-            app.m_nAudioState = event.Payload[0];
+            state.m_nAudioState = event.Payload[0];
             return;
         case VoiceRecognitionReport:
-            return Panel(app).SetVoiceRecognitionCheck(event.Payload[0] != 0);
+            return Panel(state).SetVoiceRecognitionCheck(event.Payload[0] != 0);
         default:
             return;
     }
 }
 
-void ReadAndDispatchEvent(CSonvikApp& app, ITransport& transport) {
+void ReadAndDispatchEvent(PollState& state, ITransport& transport) {
     DongleEvent event;
-    if (transport.ReadDongleEvent(app.GetDevice(), event)) {
-        DispatchEvent(app, transport, event);
+    if (transport.ReadDongleEvent(state.GetDevice(), event)) {
+        DispatchEvent(state, transport, event);
     } else {
         DebugWrite("USB report not read\n");
     }
 }
 
-void ShowLinkStates(CSonvikApp& app) {
-    Panel(app).SetDongleStateText(GetDongleStateText(app.m_nDongleState));
-    Panel(app).SetAudioStateText(
-        app.m_nDongleState == Connected ? GetAudioStateText(app.m_nAudioState) : WideText());
-    DebugPrintf("State: %d\n", app.m_nDongleState);
-    DebugPrintf("Audio: %d\n", app.m_nAudioState);
+void ShowLinkStates(PollState& state) {
+    Panel(state).SetDongleStateText(GetDongleStateText(state.m_nDongleState));
+    Panel(state).SetAudioStateText(
+        state.m_nDongleState == Connected ? GetAudioStateText(state.m_nAudioState) : WideText());
+    DebugPrintf("State: %d\n", state.m_nDongleState);
+    DebugPrintf("Audio: %d\n", state.m_nAudioState);
 }
 
 }  // namespace
 
-void RunPollCycle(CSonvikApp& app) {
-    ITransport& transport = *app.m_pTransport;
-    if (!app.HasDevice()) {
-        SearchForDongle(app, transport);
+void RunPollCycle(PollState& state) {
+    ITransport& transport = *state.m_pTransport;
+    if (!state.HasDevice()) {
+        SearchForDongle(state, transport);
     }
-    Panel(app).SetCallStateText(GetCallStateText());
-    if (!app.HasDevice()) {
-        app.m_sleep(kSearchPause);
+    Panel(state).SetCallStateText(GetCallStateText());
+    if (!state.HasDevice()) {
+        state.m_sleep(kSearchPause);
         return;
     }
-    ReadProductName(app, transport);
-    ReadAndDispatchEvent(app, transport);
-    ShowLinkStates(app);
-    CarryOutRequests(transport, Panel(app), app.GetDevice());
+    ReadProductName(state, transport);
+    ReadAndDispatchEvent(state, transport);
+    ShowLinkStates(state);
+    CarryOutRequests(transport, Panel(state), state.GetDevice());
 }
 
-int PollLoop(CSonvikApp& app) {
-    while (app.m_bRunning.load(std::memory_order_acquire) != 0) {
-        RunPollCycle(app);
+int PollLoop(PollState& state) {
+    while (state.m_bRunning.load(std::memory_order_acquire) != 0) {
+        RunPollCycle(state);
     }
     return 0;
 }

@@ -2,13 +2,13 @@
 
 namespace sonvik {
 
-class CSonvikApp;
+struct PollState;
 
-// The worker thread's procedure: cycles while app.m_bRunning is set, then returns 0.
-int PollLoop(CSonvikApp& app);
+// The worker thread's procedure: cycles while state.m_bRunning is set, then returns 0.
+int PollLoop(PollState& state);
 
 // One cycle of the loop: search or read the name, take at most one event, refresh the panel's
 // texts and carry out the raised requests.
-void RunPollCycle(CSonvikApp& app);
+void RunPollCycle(PollState& state);
 
 }  // namespace sonvik

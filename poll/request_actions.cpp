@@ -1,7 +1,8 @@
 #include "poll/request_actions.h"
 
-#include "app/panel.h"
+#include "hid/transport.h"
 #include "phone/call_state_machine.h"
+#include "poll/panel.h"
 #include "protocol/host_commands.h"
 
 namespace sonvik {
@@ -10,58 +11,49 @@ namespace {
 
 using RequestAction = void (*)(ITransport&, IPanel&, DongleDevice);
 
-// DeviceStateChange sub-codes; DFU is 1 and DUT 2, though the panel lists DUT first.
-template <std::uint8_t nSubCode>
-void ChangeDeviceState(ITransport& transport, IPanel&, DongleDevice device) {
+template <DeviceStateSubCode nSubCode>
+void EnterDeviceState(ITransport& transport, IPanel&, DongleDevice device) {
     SendDeviceStateChange(transport, device, nSubCode);
 }
 
-template <void (*pHandle)(ITransport&, DongleDevice)>
+template <void (*pHandle)(IReportSender&, DongleDevice)>
 void CallRequest(ITransport& transport, IPanel&, DongleDevice device) {
     pHandle(transport, device);
 }
 
-// Indexed by PanelRequest. Panel values are read when the action runs, not when clicked.
+// Panel values are read when the action runs, not when the control was clicked.
+void SendSignalFromPanel(ITransport& transport, IPanel& panel, DongleDevice device) {
+    SendSignalStrength(transport, device, panel.GetSignalStrength());
+}
+
+void SendBatteryFromPanel(ITransport& transport, IPanel& panel, DongleDevice device) {
+    SendBatteryLevel(transport, device, panel.GetBatteryLevel());
+}
+
+void TransferAudioNow(ITransport& transport, IPanel&, DongleDevice device) {
+    SendAudioTransfer(transport, device, AudioTransferNow);
+}
+
+void SendOperatorFromPanel(ITransport& transport, IPanel& panel, DongleDevice device) {
+    SendNetworkOperator(transport, device, panel.GetNetworkOperator());
+}
+
+void SendAvailabilityFromPanel(ITransport& transport, IPanel& panel, DongleDevice device) {
+    SendNetworkAvailable(transport, device, panel.IsNetworkAvailable());
+}
+
+void SendRoamingFromPanel(ITransport& transport, IPanel& panel, DongleDevice device) {
+    SendRoam(transport, device, panel.IsRoaming());
+}
+
+void SendVoiceRecognitionFromPanel(ITransport& transport, IPanel& panel, DongleDevice device) {
+    SendVoiceRecognition(transport, device, panel.IsVoiceRecognitionEnabled());
+}
+
 constexpr RequestAction kRequestActions[kPanelRequestCount] = {
-    /* EnterDut */ ChangeDeviceState<2>,
-    /* EnterDfu */ ChangeDeviceState<1>,
-    /* EnterInquiry */ ChangeDeviceState<3>,
-    /* EnterInquiryScan */ ChangeDeviceState<4>,
-    /* EnterPage */ ChangeDeviceState<5>,
-    /* EnterPageScan */ ChangeDeviceState<6>,
-    /* PlaceIncomingCall */ CallRequest<HandlePlaceIncomingCall>,
-    /* PlaceOutgoingCall */ CallRequest<HandlePlaceOutgoingCall>,
-    /* AnswerCall */ CallRequest<HandleAnswerCall>,
-    /* EndCall */ CallRequest<HandleEndCall>,
-    /* SendSignal */
-    [](ITransport& transport, IPanel& panel, DongleDevice device) {
-        SendSignalStrength(transport, device, panel.GetSignalStrength());
-    },
-    /* SendBattery */
-    [](ITransport& transport, IPanel& panel, DongleDevice device) {
-        SendBatteryLevel(transport, device, panel.GetBatteryLevel());
-    },
-    /* TransferAudio */
-    [](ITransport& transport, IPanel&, DongleDevice device) {
-        SendAudioTransfer(transport, device, 1);
-    },
-    /* SendNetwork */
-    [](ITransport& transport, IPanel& panel, DongleDevice device) {
-        SendNetworkOperator(transport, device, panel.GetNetworkOperator());
-    },
-    /* ToggleNetworkAvailable */
-    [](ITransport& transport, IPanel& panel, DongleDevice device) {
-        SendNetworkAvailable(transport, device, panel.IsNetworkAvailable());
-    },
-    /* ToggleRoam */
-    [](ITransport& transport, IPanel& panel, DongleDevice device) {
-        SendRoam(transport, device, panel.IsRoaming());
-    },
-    /* HoldCall */ CallRequest<HandleHoldCall>,
-    /* ToggleVoiceRecognition */
-    [](ITransport& transport, IPanel& panel, DongleDevice device) {
-        SendVoiceRecognition(transport, device, panel.IsVoiceRecognitionEnabled());
-    },
+#define SONVIK_REQUEST(name, control, action) action,
+#include "poll/panel_requests.def"
+#undef SONVIK_REQUEST
 };
 
 }  // namespace

@@ -28,4 +28,29 @@ enum HostCommand : std::uint8_t {
     VoiceRecognition = 10,
 };
 
+// Byte 2 of DeviceStateChange: the state the dongle is to enter. DFU is 1 and DUT 2, though the
+// panel lists DUT first; 0 goes out only in the synchronisation.
+enum DeviceStateSubCode : std::uint8_t {
+    DeviceStateSync = 0,
+    DeviceStateDfu = 1,
+    DeviceStateDut = 2,
+    DeviceStateInquiry = 3,
+    DeviceStateInquiryScan = 4,
+    DeviceStatePage = 5,
+    DeviceStatePageScan = 6,
+};
+
+// Byte 2 of AudioTransfer: 0 goes out only in the synchronisation.
+enum AudioTransferSubCode : std::uint8_t {
+    AudioTransferSync = 0,
+    AudioTransferNow = 1,
+};
+
+// Byte 2 of NetworkStatus.
+enum NetworkStatusSubCode : std::uint8_t {
+    NetworkStatusOperator = 0,
+    NetworkStatusAvailable = 1,
+    NetworkStatusRoaming = 2,
+};
+
 }  // namespace sonvik

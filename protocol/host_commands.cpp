@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hid/transport.h"
+#include "protocol/report_sender.h"
 
 namespace sonvik {
 
@@ -25,33 +25,33 @@ std::uint8_t Flag(bool bValue) {
     return bValue ? 1 : 0;
 }
 
-bool SendWithFlagByte(ITransport& transport, DongleDevice device, HostCommand nCommand,
+bool SendWithFlagByte(IReportSender& transport, DongleDevice device, HostCommand nCommand,
                       std::uint8_t nSubCode, std::uint8_t nByte3) {
     DongleReport report = ComposeReport(nCommand, nSubCode);
     report[3] = nByte3;
     return transport.SendReport(device, report);
 }
 
-bool SendBare(ITransport& transport, DongleDevice device, HostCommand nCommand,
+bool SendBare(IReportSender& transport, DongleDevice device, HostCommand nCommand,
               std::uint8_t nSubCode) {
     return transport.SendReport(device, ComposeReport(nCommand, nSubCode));
 }
 
 }  // namespace
 
-bool SendHostPresence(ITransport& transport, DongleDevice device, bool bPresent) {
+bool SendHostPresence(IReportSender& transport, DongleDevice device, bool bPresent) {
     return SendBare(transport, device, HostPresence, Flag(bPresent));
 }
 
-bool SendDeviceStateChange(ITransport& transport, DongleDevice device, std::uint8_t nSubCode) {
+bool SendDeviceStateChange(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode) {
     return SendBare(transport, device, DeviceStateChange, nSubCode);
 }
 
-bool SendCallStatus(ITransport& transport, DongleDevice device, CallState nState) {
+bool SendCallStatus(IReportSender& transport, DongleDevice device, CallState nState) {
     return SendBare(transport, device, CallStatus, static_cast<std::uint8_t>(nState));
 }
 
-bool SendCallStatusWithNumber(ITransport& transport, DongleDevice device, CallState nState,
+bool SendCallStatusWithNumber(IReportSender& transport, DongleDevice device, CallState nState,
                               const char* pszNumber) {
     constexpr std::uint8_t kInternationalNumberType = 0x81;
     DongleReport report = ComposeReport(CallStatus, static_cast<std::uint8_t>(nState));
@@ -61,22 +61,22 @@ bool SendCallStatusWithNumber(ITransport& transport, DongleDevice device, CallSt
     return transport.SendReport(device, report);
 }
 
-bool SendSignalStrength(ITransport& transport, DongleDevice device, std::uint32_t nLevel) {
+bool SendSignalStrength(IReportSender& transport, DongleDevice device, std::uint32_t nLevel) {
     return SendWithFlagByte(transport, device, SignalStrength, 0, LowByte(nLevel));
 }
 
-bool SendBatteryLevel(ITransport& transport, DongleDevice device, std::uint32_t nLevel) {
+bool SendBatteryLevel(IReportSender& transport, DongleDevice device, std::uint32_t nLevel) {
     return SendWithFlagByte(transport, device, BatteryLevel, 0, LowByte(nLevel));
 }
 
-bool SendAudioTransfer(ITransport& transport, DongleDevice device, std::uint8_t nSubCode) {
+bool SendAudioTransfer(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode) {
     return SendBare(transport, device, AudioTransfer, nSubCode);
 }
 
-bool SendNetworkOperator(ITransport& transport, DongleDevice device, const WideText& name) {
+bool SendNetworkOperator(IReportSender& transport, DongleDevice device, const WideText& name) {
     // The frame has room for 15 characters; a longer name is cut rather than overrun the frame.
     const std::size_t nCount = std::min(name.size(), kMaxOperatorNameLength);
-    DongleReport report = ComposeReport(NetworkStatus, 0);
+    DongleReport report = ComposeReport(NetworkStatus, NetworkStatusOperator);
     report[3] = static_cast<std::uint8_t>(nCount);
     for (std::size_t i = 0; i < nCount; ++i) {
         report[4 + i] = LowByte(name[i]);
@@ -84,23 +84,24 @@ bool SendNetworkOperator(ITransport& transport, DongleDevice device, const WideT
     return transport.SendReport(device, report);
 }
 
-bool SendNetworkAvailable(ITransport& transport, DongleDevice device, bool bAvailable) {
-    return SendWithFlagByte(transport, device, NetworkStatus, 1, Flag(bAvailable));
+bool SendNetworkAvailable(IReportSender& transport, DongleDevice device, bool bAvailable) {
+    return SendWithFlagByte(transport, device, NetworkStatus, NetworkStatusAvailable,
+                            Flag(bAvailable));
 }
 
-bool SendRoam(ITransport& transport, DongleDevice device, bool bRoaming) {
-    return SendWithFlagByte(transport, device, NetworkStatus, 2, Flag(bRoaming));
+bool SendRoam(IReportSender& transport, DongleDevice device, bool bRoaming) {
+    return SendWithFlagByte(transport, device, NetworkStatus, NetworkStatusRoaming, Flag(bRoaming));
 }
 
-bool SendRequestRejected(ITransport& transport, DongleDevice device, std::uint8_t nSubCode) {
+bool SendRequestRejected(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode) {
     return SendBare(transport, device, RequestRejected, nSubCode);
 }
 
-bool SendRequestAccepted(ITransport& transport, DongleDevice device, std::uint8_t nSubCode) {
+bool SendRequestAccepted(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode) {
     return SendBare(transport, device, RequestAccepted, nSubCode);
 }
 
-bool SendCallListEntry(ITransport& transport, DongleDevice device, const CallInfo& entry) {
+bool SendCallListEntry(IReportSender& transport, DongleDevice device, const CallInfo& entry) {
     // At most the 9 number bytes the frame holds, and the count byte says what was sent.
     const auto nLength = std::min<std::size_t>(entry.NumberLength, kCallerNumberLength);
     DongleReport report = ComposeReport(CallListEntry, 0);
@@ -115,7 +116,7 @@ bool SendCallListEntry(ITransport& transport, DongleDevice device, const CallInf
     return transport.SendReport(device, report);
 }
 
-bool SendVoiceRecognition(ITransport& transport, DongleDevice device, bool bEnabled) {
+bool SendVoiceRecognition(IReportSender& transport, DongleDevice device, bool bEnabled) {
     return SendBare(transport, device, VoiceRecognition, Flag(bEnabled));
 }
 

@@ -9,7 +9,7 @@
 
 namespace sonvik {
 
-class ITransport;
+class IReportSender;
 
 // The widest caller number and operator name a frame can carry.
 inline constexpr std::size_t kCallerNumberLength = 9;
@@ -28,21 +28,21 @@ struct CallInfo {
 };
 
 // One sender per host command. Each composes its report and returns what SendReport answered.
-bool SendHostPresence(ITransport& transport, DongleDevice device, bool bPresent);
-bool SendDeviceStateChange(ITransport& transport, DongleDevice device, std::uint8_t nSubCode);
-bool SendCallStatus(ITransport& transport, DongleDevice device, CallState nState);
+bool SendHostPresence(IReportSender& transport, DongleDevice device, bool bPresent);
+bool SendDeviceStateChange(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode);
+bool SendCallStatus(IReportSender& transport, DongleDevice device, CallState nState);
 // pszNumber points at exactly kCallerNumberLength characters; no terminator is sent.
-bool SendCallStatusWithNumber(ITransport& transport, DongleDevice device, CallState nState,
+bool SendCallStatusWithNumber(IReportSender& transport, DongleDevice device, CallState nState,
                               const char* pszNumber);
-bool SendSignalStrength(ITransport& transport, DongleDevice device, std::uint32_t nLevel);
-bool SendBatteryLevel(ITransport& transport, DongleDevice device, std::uint32_t nLevel);
-bool SendAudioTransfer(ITransport& transport, DongleDevice device, std::uint8_t nSubCode);
-bool SendNetworkOperator(ITransport& transport, DongleDevice device, const WideText& name);
-bool SendNetworkAvailable(ITransport& transport, DongleDevice device, bool bAvailable);
-bool SendRoam(ITransport& transport, DongleDevice device, bool bRoaming);
-bool SendRequestRejected(ITransport& transport, DongleDevice device, std::uint8_t nSubCode);
-bool SendRequestAccepted(ITransport& transport, DongleDevice device, std::uint8_t nSubCode);
-bool SendCallListEntry(ITransport& transport, DongleDevice device, const CallInfo& entry);
-bool SendVoiceRecognition(ITransport& transport, DongleDevice device, bool bEnabled);
+bool SendSignalStrength(IReportSender& transport, DongleDevice device, std::uint32_t nLevel);
+bool SendBatteryLevel(IReportSender& transport, DongleDevice device, std::uint32_t nLevel);
+bool SendAudioTransfer(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode);
+bool SendNetworkOperator(IReportSender& transport, DongleDevice device, const WideText& name);
+bool SendNetworkAvailable(IReportSender& transport, DongleDevice device, bool bAvailable);
+bool SendRoam(IReportSender& transport, DongleDevice device, bool bRoaming);
+bool SendRequestRejected(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode);
+bool SendRequestAccepted(IReportSender& transport, DongleDevice device, std::uint8_t nSubCode);
+bool SendCallListEntry(IReportSender& transport, DongleDevice device, const CallInfo& entry);
+bool SendVoiceRecognition(IReportSender& transport, DongleDevice device, bool bEnabled);
 
 }  // namespace sonvik

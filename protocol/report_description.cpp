@@ -42,11 +42,11 @@ std::string DescribeCallStatus(const DongleReport& r) {
 
 std::string DescribeNetworkStatus(const DongleReport& r) {
     switch (r[2]) {
-        case 0:
+        case NetworkStatusOperator:
             return "NetworkStatus operator \"" + Characters(r, 4, r[3]) + "\"";
-        case 1:
+        case NetworkStatusAvailable:
             return "NetworkStatus available " + OnOff(r[3]);
-        case 2:
+        case NetworkStatusRoaming:
             return "NetworkStatus roaming " + OnOff(r[3]);
         default:
             return "NetworkStatus sub-code " + std::to_string(r[2]);
@@ -73,7 +73,7 @@ std::string DescribeHostReport(const DongleReport& r) {
         case BatteryLevel:
             return "BatteryLevel " + std::to_string(r[3]);
         case AudioTransfer:
-            return r[2] != 0 ? "AudioTransfer transfer" : "AudioTransfer (sync)";
+            return r[2] != AudioTransferSync ? "AudioTransfer transfer" : "AudioTransfer (sync)";
         case NetworkStatus:
             return DescribeNetworkStatus(r);
         case RequestRejected:

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/panel_layout.h"
-#include "app/panel_request_names.h"
 #include "hid/simulated/simulated_dongle.h"
+#include "poll/request_table.h"
 #include "protocol/dongle_event.h"
 #include "protocol/report_description.h"
 

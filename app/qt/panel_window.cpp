@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/qt/wrapping_push_button.h"
+#include "poll/request_table.h"
 
 namespace sonvik::qt {
 
@@ -114,12 +115,12 @@ QWidget* CPanelWindow::MakeControl(const ControlItem& item) {
 }
 
 void CPanelWindow::ConnectRequest(QAbstractButton* pButton, int nId) {
-    const int nRequest = FindRequestOfControl(nId);
-    if (nRequest < 0) {
+    const std::optional<PanelRequest> request = FindRequestOfControl(nId);
+    if (!request) {
         return;
     }
     connect(pButton, &QAbstractButton::clicked, this,
-            [this, nRequest] { m_flags.Raise(static_cast<PanelRequest>(nRequest)); });
+            [this, nRequest = *request] { m_flags.Raise(nRequest); });
 }
 
 QWidget* CPanelWindow::Control(int nId) const {

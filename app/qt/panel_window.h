@@ -4,7 +4,7 @@
 #include <map>
 
 #include "app/panel_layout.h"
-#include "app/panel_request.h"
+#include "poll/panel_request.h"
 
 class QAbstractButton;
 class QCheckBox;

@@ -7,7 +7,7 @@
 
 #include "app/qt/panel_icon.h"
 #include "app/qt/panel_window.h"
-#include "app/string_table.h"
+#include "common/string_table.h"
 
 namespace sonvik::qt {
 

@@ -8,6 +8,7 @@
 
 #include "app/panel_layout.h"
 #include "app/win32/framework/resource_string.h"
+#include "poll/request_table.h"
 
 namespace sonvik::win32 {
 

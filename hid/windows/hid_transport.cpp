@@ -57,11 +57,17 @@ bool CHidTransport::ReadDongleEvent(DongleDevice device, DongleEvent& event) {
         ReadFile(hDevice, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped) ||
         GetLastError() == ERROR_IO_PENDING;
     const bool bCompleted = WaitForSingleObject(hEvent, kReadWaitMs) == WAIT_OBJECT_0;
-    if (!bCompleted && bIssued) {
+    DWORD nRead = 0;
+    bool bRead = false;
+    if (bCompleted) {
+        // The event also ends a read that failed (the dongle gone mid-read): only bytes that
+        // really arrived are a report.
+        bRead = GetOverlappedResult(hDevice, &overlapped, &nRead, FALSE) && nRead > 0;
+    } else if (bIssued) {
         AbandonRead(hDevice, overlapped);
     }
     CloseHandle(hEvent);
-    if (!bCompleted) {
+    if (!bRead) {
         return false;
     }
     DecodeDongleEvent(buffer, event);

@@ -4,7 +4,8 @@
 
 #include <set>
 
-#include "app/string_table.h"
+#include "common/string_table.h"
+#include "poll/request_table.h"
 
 namespace sonvik {
 namespace {
@@ -22,10 +23,10 @@ TEST(PanelLayout, ControlsAreUniqueAndEveryRequestHasAClickableControl) {
         const ControlItem* pControl = FindPanelControl(GetRequestControlId(PanelRequest(i)));
         ASSERT_NE(pControl, nullptr) << i;
         EXPECT_TRUE(pControl->nKind == PUSH_BUTTON || pControl->nKind == CHECK_BOX) << i;
-        EXPECT_EQ(FindRequestOfControl(pControl->nId), i);
+        EXPECT_EQ(FindRequestOfControl(pControl->nId), PanelRequest(i));
     }
-    EXPECT_EQ(FindRequestOfControl(IDC_LAST_DIAL), -1);  // the one box that raises nothing
-    EXPECT_EQ(FindRequestOfControl(IDC_USB_NAME), -1);
+    EXPECT_EQ(FindRequestOfControl(IDC_LAST_DIAL), std::nullopt);  // the box that raises nothing
+    EXPECT_EQ(FindRequestOfControl(IDC_USB_NAME), std::nullopt);
 }
 
 TEST(PanelLayout, StartUpTextsNameTwentyNineControls) {

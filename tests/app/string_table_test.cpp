@@ -1,4 +1,4 @@
-#include "app/string_table.h"
+#include "common/string_table.h"
 
 #include <gtest/gtest.h>
 

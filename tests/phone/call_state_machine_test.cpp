@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/string_table.h"
+#include "common/string_table.h"
 #include "phone/phone_fixture.h"
 
 namespace sonvik {
@@ -18,7 +18,7 @@ constexpr int kIgnored = -1;
 
 struct TriggerColumn {
     const char* pszName;
-    void (*pHandle)(ITransport&, DongleDevice);
+    void (*pHandle)(IReportSender&, DongleDevice);
 };
 
 const TriggerColumn kTriggers[] = {

@@ -10,11 +10,11 @@
 #include <thread>
 #include <utility>
 
-#include "app/sonvik_app.h"
 #include "hid/linux/fake_sysfs.h"
 #include "hid/linux/hidraw_transport.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_loop.h"
+#include "poll/poll_state.h"
 #include "support/fake_panel.h"
 #include "uhid_dongle.h"
 
@@ -107,7 +107,7 @@ TEST_F(HidrawVm, SynchronisationArrivesWholeAsOutputReports) {
     test::FakePanel panel;
     panel.m_nSignal = 4;
     panel.m_operator = u"Vexmor";
-    CSonvikApp app;
+    PollState app;
     app.m_pDlg = &panel;
     app.m_pTransport = &m_transport;
     app.m_nVendorId = kVendor;
@@ -188,7 +188,7 @@ TEST_F(HidrawVm, AnUnplugIsNoticedAndTheDongleFoundAgain) {
     m_transport.CloseDongle(std::exchange(m_device.m_hDevice, kInvalidDeviceHandle));
 
     test::FakePanel panel;
-    CSonvikApp app;
+    PollState app;
     app.m_pDlg = &panel;
     app.m_pTransport = &m_transport;
     app.m_nVendorId = kVendor;
@@ -222,7 +222,7 @@ TEST_F(HidrawVm, AnUnplugIsNoticedAndTheDongleFoundAgain) {
 
 TEST_F(HidrawVm, ManyCyclesLeaveNoFileDescriptorBehind) {
     test::FakePanel panel;
-    CSonvikApp app;
+    PollState app;
     app.m_pDlg = &panel;
     app.m_pTransport = &m_transport;
     app.m_nVendorId = kVendor;

@@ -13,7 +13,8 @@
 
 #include "app/qt/panel_window.h"
 #include "app/qt/wrapping_push_button.h"
-#include "app/string_table.h"
+#include "common/string_table.h"
+#include "poll/request_table.h"
 #include "support/panel_expectations.h"
 
 namespace sonvik::qt {

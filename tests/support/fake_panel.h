@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panel.h"
+#include "poll/panel.h"
 
 namespace sonvik::test {
 

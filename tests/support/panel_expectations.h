@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/panel.h"
+#include "poll/panel.h"
 
 namespace sonvik::test {
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "app/panel_layout.h"
-#include "app/string_table.h"
+#include "common/string_table.h"
 #include "panel_fixture.h"
+#include "poll/request_table.h"
 #include "support/panel_expectations.h"
 
 namespace sonvik::win32 {

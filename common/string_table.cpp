@@ -1,4 +1,4 @@
-#include "app/string_table.h"
+#include "common/string_table.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@ namespace {
 
 constexpr StringEntry kStringTable[] = {
 #define SONVIK_STRING(id, text) {id, u"" text},
-#include "app/string_table.def"
+#include "common/string_table.def"
 #undef SONVIK_STRING
 };
 

@@ -8,27 +8,16 @@ namespace sonvik {
 
 // The panel's one-shot requests, in the order the poll loop carries them out.
 enum PanelRequest : int {
-    EnterDut = 0,
-    EnterDfu = 1,
-    EnterInquiry = 2,
-    EnterInquiryScan = 3,
-    EnterPage = 4,
-    EnterPageScan = 5,
-    PlaceIncomingCall = 6,
-    PlaceOutgoingCall = 7,
-    AnswerCall = 8,
-    EndCall = 9,
-    SendSignal = 10,
-    SendBattery = 11,
-    TransferAudio = 12,
-    SendNetwork = 13,
-    ToggleNetworkAvailable = 14,
-    ToggleRoam = 15,
-    HoldCall = 16,
-    ToggleVoiceRecognition = 17,
+#define SONVIK_REQUEST(name, control, action) name,
+#include "poll/panel_requests.def"
+#undef SONVIK_REQUEST
 };
 
-inline constexpr int kPanelRequestCount = 18;
+inline constexpr int kPanelRequestCount = 0
+#define SONVIK_REQUEST(name, control, action) +1
+#include "poll/panel_requests.def"
+#undef SONVIK_REQUEST
+    ;
 
 // The request flags, shared by the panel's thread (which raises them) and the poll loop (which
 // takes them). Atomic, so that neither side ever reads a torn or stale flag; taking is one

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "common/dongle_device.h"
+#include "hid/dongle_recognition.h"
+#include "hid/transport.h"
+#include "poll/dongle_state.h"
+#include "poll/panel.h"
+
+namespace sonvik {
+
+using SleepFunction = std::function<void(std::chrono::milliseconds)>;
+
+// What the poll loop works on, owned by the application. The panel's thread and the worker
+// share m_pDlg, m_hDevice and m_bRunning, so those are atomic; the rest belongs to the worker
+// while it runs.
+struct PollState {
+    // Read afresh at every use; set before the worker starts and kept until it has ended.
+    std::atomic<IPanel*> m_pDlg{nullptr};
+    std::uint32_t m_nVendorId = 0;
+    std::uint32_t m_nProductId = kDefaultProductId;
+    std::atomic<DeviceHandle> m_hDevice{kInvalidDeviceHandle};
+    std::atomic<std::int32_t> m_bRunning{0};
+    std::uint32_t m_nNameFailures = 0;
+    std::int32_t m_nDongleState = NotReported;
+    std::int32_t m_nAudioState = 0;
+
+    // The transport binding chosen at start-up, and the pause between searches (replaceable, so
+    // that tests never sleep through it).
+    ITransport* m_pTransport = nullptr;
+    SleepFunction m_sleep;
+
+    // The device record with the handle of this moment.
+    DongleDevice GetDevice() const {
+        return {m_nVendorId, m_nProductId, m_hDevice.load(std::memory_order_acquire)};
+    }
+
+    bool HasDevice() const {
+        return m_hDevice.load(std::memory_order_acquire) != kInvalidDeviceHandle;
+    }
+};
+
+}  // namespace sonvik
