@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace sonvik {
 
@@ -14,12 +13,6 @@ std::string_view Trim(std::string_view text) {
     }
     const auto nLast = text.find_last_not_of(" \t\r");
     return text.substr(nFirst, nLast - nFirst + 1);
-}
-
-std::string Hex(std::uint32_t nValue) {
-    char szText[16];
-    std::snprintf(szText, sizeof szText, "0x%04X", static_cast<unsigned>(nValue));
-    return szText;
 }
 
 bool ParseIdOption(std::string_view name, std::string_view value, std::optional<std::uint32_t>& id,
@@ -127,28 +120,6 @@ bool ParseConfigText(std::string_view text, ConfigFile& config, std::string& err
 UsbIds ChooseUsbIds(const CommandLine& options, const ConfigFile& config, UsbIds defaults) {
     return {options.vendorId.value_or(config.vendorId.value_or(defaults.nVendorId)),
             options.productId.value_or(config.productId.value_or(defaults.nProductId))};
-}
-
-std::string HelpText(std::string_view program, std::string_view configPath, UsbIds defaults) {
-    return "Usage: " + std::string(program) +
-           " [OPTION]...\n"
-           "Sonvik plays the telephone behind a USB Bluetooth hands-free dongle.\n\n"
-           "  --vid ID      USB vendor ID to look for (default " +
-           Hex(defaults.nVendorId) +
-           ")\n"
-           "  --pid ID      USB product ID to look for (default " +
-           Hex(defaults.nProductId) +
-           ")\n"
-           "                IDs are hex with 0x, or decimal\n"
-           "  --simulate    run against the built-in simulated dongle\n"
-           "  --console     also take commands on standard input\n"
-           "  --debug       write the diagnostic lines to standard error\n"
-           "  --help        show this text\n"
-           "  --version     show the version\n\n"
-           "The IDs can also be set in " +
-           std::string(configPath) +
-           " as lines 'vid = 0x0A12' and 'pid = 0x1004'.\n"
-           "The command line wins over that file, and the file over the defaults.\n";
 }
 
 }  // namespace sonvik

@@ -41,6 +41,4 @@ struct UsbIds {
 };
 UsbIds ChooseUsbIds(const CommandLine& options, const ConfigFile& config, UsbIds defaults);
 
-std::string HelpText(std::string_view program, std::string_view configPath, UsbIds defaults);
-
 }  // namespace sonvik

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <memory>
 
 #include "app/console/console.h"
 #include "app/linux/console_reader.h"
@@ -12,42 +11,25 @@
 #include "app/sonvik_app.h"
 #include "common/stream_debug_sink.h"
 #include "hid/linux/hidraw_transport.h"
-#include "hid/simulated/simulated_dongle.h"
 
 namespace {
 
 using namespace sonvik;
 
-std::unique_ptr<CSimulatedDongle> MakeSimulatedDongle(UsbIds ids) {
-    CSimulatedDongle::Options simulated;
-    simulated.nVendorId = ids.nVendorId;
-    simulated.nProductId = ids.nProductId;
-    return std::make_unique<CSimulatedDongle>(simulated);
-}
-
 int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
     QApplication application(argc, argv);
-    std::unique_ptr<CSimulatedDongle> pSimulated;
-    std::unique_ptr<ITransport> pHidraw;
-    if (options.bSimulate) {
-        pSimulated = MakeSimulatedDongle(ids);
-    } else {
-        pHidraw = std::make_unique<linux_hid::CHidrawTransport>();
-    }
-    ITransport& transport = pSimulated ? static_cast<ITransport&>(*pSimulated) : *pHidraw;
-
+    linux_hid::CHidrawTransport hidraw;
+    CDongleChoice dongle(options.bSimulate, ids, hidraw);
     CSonvikApp app;
-    app.m_nVendorId = ids.nVendorId;
-    app.m_nProductId = ids.nProductId;
-    app.m_pTransport = &transport;
-    transport.BindHidApi();  // nothing to bind on Linux
+    PrepareApp(app, dongle.Transport(), ids);
+    dongle.Transport().BindHidApi();  // nothing to bind on Linux
 
     qt::CSonvikDlg dlg;
     CLineWriter writeLine(stdout);
-    CConsole console(dlg, pSimulated.get(), std::ref(writeLine));
+    CConsole console(dlg, dongle.Simulated(), std::ref(writeLine));
     CConsoleReader reader(STDIN_FILENO, [&](std::string_view line) { console.HandleLine(line); });
     if (options.bConsole) {
-        if (pSimulated) {
+        if (CSimulatedDongle* pSimulated = dongle.Simulated()) {
             pSimulated->SetReportListener(
                 [&](const DongleReport& report) { writeLine(CConsole::FormatOutputLine(report)); });
         }
@@ -61,15 +43,15 @@ int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProgramOptions program;
-    if (const int nExit = ReadProgramOptions(argc, argv, program); nExit >= 0) {
+    ProgramStart start;
+    if (const int nExit = ReadProgramOptions(argc, argv, start); nExit >= 0) {
         return nExit;
     }
     CStreamDebugSink stderrSink(stderr);
-    if (program.options.bDebug) {
+    if (start.options.bDebug) {
         SetDebugSink(&stderrSink);
     }
-    const int nExit = RunProgram(argc, argv, program.options, program.ids);
+    const int nExit = RunProgram(argc, argv, start.options, start.ids);
     SetDebugSink(nullptr);
     return nExit;
 }

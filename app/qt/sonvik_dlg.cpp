@@ -5,9 +5,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/panel_start.h"
 #include "app/qt/panel_icon.h"
 #include "app/qt/panel_window.h"
-#include "common/string_table.h"
 
 namespace sonvik::qt {
 
@@ -20,6 +20,24 @@ QString ToQString(const WideText& text) {
 WideText ToWide(const QString& text) {
     return text.toStdU16String();
 }
+
+// The start-up values straight onto the new window, on its own thread.
+class CWindowStart : public IPanelStartTarget {
+  public:
+    explicit CWindowStart(CPanelWindow& window) : m_window(window) {}
+
+    void SetTitleText(const WideText& text) override { m_window.setWindowTitle(ToQString(text)); }
+    void SetStartText(int nId, const WideText& text) override {
+        QWidget* pControl = m_window.Control(nId);
+        pControl->setProperty(pControl->inherits("QGroupBox") ? "title" : "text", ToQString(text));
+    }
+    void SetStartCheck(int nId, bool bChecked) override {
+        m_window.CheckBox(nId)->setChecked(bChecked);
+    }
+
+  private:
+    CPanelWindow& m_window;
+};
 
 }  // namespace
 
@@ -40,19 +58,8 @@ void CSonvikDlg::DoModal() {
 
 void CSonvikDlg::OnInitDialog(CPanelWindow& window) {
     window.setWindowIcon(MakePanelIcon());
-    window.setWindowTitle(ToQString(LoadStringText(IDS_WINDOW_TITLE)));
-    for (const unsigned nStringId : GetInitialTextOrder()) {
-        QWidget* pControl = window.Control(FindControlOfString(nStringId)->nId);
-        const QString text = ToQString(LoadStringText(nStringId));
-        pControl->setProperty(pControl->inherits("QGroupBox") ? "title" : "text", text);
-    }
-    for (const InitialNumber& number : GetInitialNumbers()) {
-        window.Edit(number.nId)->setText(QString::number(number.nValue));
-    }
-    for (const InitialCheck& check : GetInitialChecks()) {
-        window.CheckBox(check.nId)->setChecked(check.bChecked);
-    }
-    m_bRequest.ClearAll();
+    CWindowStart start(window);
+    SetPanelStartValues(start, m_bRequest);
     window.Control(IDC_USB_NAME)->setFocus();
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/panel_layout.h"
+#include "app/panel_start.h"
 #include "app/win32/framework/resource_string.h"
 #include "poll/request_table.h"
 
@@ -25,6 +26,24 @@ WideText GetControlText(HWND hWnd, int nId, int nMaxUnits) {
     text.resize(nLength);
     return text;
 }
+
+// The start-up values onto the new dialog, its texts from the string resources.
+class CDialogStart : public IPanelStartTarget {
+  public:
+    explicit CDialogStart(HWND hWnd) : m_hWnd(hWnd) {}
+
+    void SetTitleText(const WideText& text) override { SetWindowTextW(m_hWnd, AsWin(text)); }
+    void SetStartText(int nId, const WideText& text) override {
+        SetDlgItemTextW(m_hWnd, nId, AsWin(text));
+    }
+    void SetStartCheck(int nId, bool bChecked) override {
+        CheckDlgButton(m_hWnd, nId, bChecked ? BST_CHECKED : BST_UNCHECKED);
+    }
+    WideText LoadPanelString(unsigned nStringId) override { return LoadResourceString(nStringId); }
+
+  private:
+    HWND m_hWnd;
+};
 
 }  // namespace
 
@@ -59,18 +78,8 @@ BOOL CSonvikDlg::OnInitDialog() {
     const HWND hWnd = GetSafeHwnd();
     SendMessageW(hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageW(hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    SetWindowTextW(hWnd, AsWin(LoadResourceString(162)));
-    for (const unsigned nStringId : GetInitialTextOrder()) {
-        SetDlgItemTextW(hWnd, FindControlOfString(nStringId)->nId,
-                        AsWin(LoadResourceString(nStringId)));
-    }
-    for (const InitialNumber& number : GetInitialNumbers()) {
-        SetDlgItemInt(hWnd, number.nId, number.nValue, FALSE);
-    }
-    for (const InitialCheck& check : GetInitialChecks()) {
-        CheckDlgButton(hWnd, check.nId, check.bChecked ? BST_CHECKED : BST_UNCHECKED);
-    }
-    m_bRequest.ClearAll();
+    CDialogStart start(hWnd);
+    SetPanelStartValues(start, m_bRequest);
     return TRUE;  // the focus goes to the first tab stop, the USB name field
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/program_start.h"
 #include "app/sonvik_app.h"
 #include "app/win32/framework/win_app.h"
-#include "app/win32/sonvik_dlg.h"
-#include "hid/simulated/simulated_dongle.h"
 #include "hid/windows/hid_transport.h"
 
 namespace sonvik::win32 {
@@ -23,18 +21,17 @@ class CSonvikWinApp : public CWinApp {
     BOOL InitInstance() override;
 
   private:
-    // Answers false when the program is not to run: an error or --help, already shown.
-    bool ReadOptions(CommandLine& options);
-    void UseSimulatedDongle(UsbIds ids);
+    // Answers false when the program is not to run: an error, --help or --version, shown.
+    bool ReadOptions(ProgramStart& start);
 
     std::vector<std::string> m_args;
     // The transports outlive m_app, whose destructor closes the dongle through one of them.
     windows_hid::CHidTransport m_hidTransport;
-    std::unique_ptr<CSimulatedDongle> m_pSimulated;
+    std::optional<CDongleChoice> m_dongle;
     CSonvikApp m_app;
 };
 
-// What the program shows for --help.
-std::string WindowsHelpText(UsbIds defaults);
+// The Windows program as its help text describes it.
+ProgramPlatform WindowsPlatform();
 
 }  // namespace sonvik::win32

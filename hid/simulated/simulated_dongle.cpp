@@ -111,11 +111,6 @@ void CSimulatedDongle::SetReportListener(ReportListener listener) {
     m_listener = std::move(listener);
 }
 
-bool CSimulatedDongle::IsPlugged() const {
-    std::lock_guard lock(m_mutex);
-    return m_bPlugged;
-}
-
 bool CSimulatedDongle::IsOpen() const {
     std::lock_guard lock(m_mutex);
     return m_hOpen != kInvalidDeviceHandle;

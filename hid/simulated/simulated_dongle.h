@@ -49,7 +49,6 @@ class CSimulatedDongle : public ITransport {
     // Called, outside the dongle's lock, for every output report the dongle receives.
     void SetReportListener(ReportListener listener);
 
-    bool IsPlugged() const;
     bool IsOpen() const;
     std::vector<DongleReport> SentReports() const;
     std::vector<DongleReport> TakeSentReports();

@@ -163,6 +163,8 @@ std::vector<std::string> FindLayerViolations(const fs::path& root) {
 }
 
 TEST(Layers, NoFileIncludesALayerAboveItsOwnAndTheCoreNamesNoPlatformHeader) {
+    ASSERT_TRUE(fs::exists(fs::path(SONVIK_SOURCE_DIR) / "poll" / "poll_loop.cpp"))
+        << "the source tree is not at " << SONVIK_SOURCE_DIR;
     const std::vector<std::string> violations = FindLayerViolations(SONVIK_SOURCE_DIR);
     for (const std::string& violation : violations) {
         ADD_FAILURE() << violation;

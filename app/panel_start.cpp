@@ -1,0 +1,37 @@
+#include "app/panel_start.h"
+
+#include <string>
+
+#include "app/panel_layout.h"
+#include "common/string_table.h"
+
+namespace sonvik {
+
+namespace {
+
+WideText DecimalText(std::uint32_t nValue) {
+    const std::string digits = std::to_string(nValue);
+    return WideText(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+WideText IPanelStartTarget::LoadPanelString(unsigned nStringId) {
+    return LoadStringText(nStringId);
+}
+
+void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags) {
+    target.SetTitleText(target.LoadPanelString(IDS_WINDOW_TITLE));
+    for (const unsigned nStringId : GetInitialTextOrder()) {
+        target.SetStartText(FindControlOfString(nStringId)->nId, target.LoadPanelString(nStringId));
+    }
+    for (const InitialNumber& number : GetInitialNumbers()) {
+        target.SetStartText(number.nId, DecimalText(number.nValue));
+    }
+    for (const InitialCheck& check : GetInitialChecks()) {
+        target.SetStartCheck(check.nId, check.bChecked);
+    }
+    flags.ClearAll();
+}
+
+}  // namespace sonvik

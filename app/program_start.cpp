@@ -1,0 +1,126 @@
+#include "app/program_start.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#ifndef SONVIK_DEFAULT_VENDOR_ID
+#error "the build sets SONVIK_DEFAULT_VENDOR_ID"
+#endif
+#ifndef SONVIK_VERSION
+#error "the build sets SONVIK_VERSION"
+#endif
+
+namespace sonvik {
+
+namespace {
+
+std::string Hex(std::uint32_t nValue) {
+    char szText[16];
+    std::snprintf(szText, sizeof szText, "0x%04X", static_cast<unsigned>(nValue));
+    return szText;
+}
+
+ProgramStart Stop(int nExitCode, std::string message) {
+    ProgramStart start;
+    start.nExitCode = nExitCode;
+    start.bError = nExitCode != 0;
+    start.message = std::move(message);
+    return start;
+}
+
+}  // namespace
+
+UsbIds DefaultUsbIds() {
+    return {SONVIK_DEFAULT_VENDOR_ID, kDefaultProductId};
+}
+
+ProgramStart ReadProgramStart(std::span<const std::string_view> args,
+                              const ProgramPlatform& platform, const ConfigReader& readConfig) {
+    ProgramStart start;
+    std::string error;
+    if (!ParseCommandLine(args, start.options, error)) {
+        return Stop(kUsageError, error);
+    }
+    if (!platform.bHasConsole && (start.options.bConsole || start.options.bDebug)) {
+        return Stop(kUsageError,
+                    "--console and --debug are for the Linux program; on Windows the diagnostic "
+                    "lines go to the debugger output");
+    }
+    if (start.options.bHelp) {
+        return Stop(0, HelpText(platform));
+    }
+    if (start.options.bVersion) {
+        return Stop(0, VersionText());
+    }
+    ConfigFile config;
+    if (readConfig && !readConfig(start.options, config, error)) {
+        return Stop(kUsageError, error);
+    }
+    start.ids = ChooseUsbIds(start.options, config, DefaultUsbIds());
+    start.bRun = true;
+    return start;
+}
+
+std::string HelpText(const ProgramPlatform& platform) {
+    const UsbIds defaults = DefaultUsbIds();
+    std::string text = "Usage: " + std::string(platform.programName) +
+                       " [OPTION]...\n"
+                       "Sonvik plays the telephone behind a USB Bluetooth hands-free dongle.\n\n"
+                       "  --vid ID      USB vendor ID to look for (default " +
+                       Hex(defaults.nVendorId) +
+                       ")\n"
+                       "  --pid ID      USB product ID to look for (default " +
+                       Hex(defaults.nProductId) +
+                       ")\n"
+                       "                IDs are hex with 0x, or decimal\n"
+                       "  --simulate    run against the built-in simulated dongle\n";
+    if (platform.bHasConsole) {
+        text +=
+            "  --console     also take commands on standard input\n"
+            "  --debug       write the diagnostic lines to standard error\n";
+    }
+    return text +
+           "  --help        show this text\n"
+           "  --version     show the version\n\n" +
+           platform.configHelp;
+}
+
+std::string VersionText() {
+    return "sonvik " SONVIK_VERSION "\n";
+}
+
+bool ReadConfigFile(const std::string& path, ConfigFile& config, std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        return true;
+    }
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    if (!ParseConfigText(text, config, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+CDongleChoice::CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTransport)
+    : m_platform(platformTransport) {
+    if (bSimulate) {
+        CSimulatedDongle::Options simulated;
+        simulated.nVendorId = ids.nVendorId;
+        simulated.nProductId = ids.nProductId;
+        m_pSimulated = std::make_unique<CSimulatedDongle>(simulated);
+    }
+}
+
+void PrepareApp(CSonvikApp& app, ITransport& transport, UsbIds ids) {
+    app.m_hDevice = kInvalidDeviceHandle;
+    app.m_nVendorId = ids.nVendorId;
+    app.m_nProductId = ids.nProductId;
+    app.m_pTransport = &transport;
+    app.m_nNameFailures = 0;
+    app.m_nDongleState = NotReported;
+    app.m_nAudioState = 0;
+}
+
+}  // namespace sonvik
