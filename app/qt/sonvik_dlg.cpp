@@ -144,7 +144,8 @@ WideText CSonvikDlg::GetControlText(int nId) {
     WideText text;
     OnWindow([&](CPanelWindow& window) {
         if (QWidget* pControl = window.Control(nId)) {
-            text = ToWide(pControl->property("text").toString());
+            const char* pszProperty = pControl->inherits("QGroupBox") ? "title" : "text";
+            text = ToWide(pControl->property(pszProperty).toString());
         }
     });
     return text;

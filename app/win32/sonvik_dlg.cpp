@@ -19,12 +19,24 @@ const wchar_t* AsWin(const WideText& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-WideText GetControlText(HWND hWnd, int nId, int nMaxUnits) {
+WideText ReadControlText(HWND hWnd, int nId, int nMaxUnits) {
     WideText text(static_cast<std::size_t>(nMaxUnits) + 1, u'\0');
     const UINT nLength =
         GetDlgItemTextW(hWnd, nId, reinterpret_cast<wchar_t*>(text.data()), nMaxUnits + 1);
     text.resize(nLength);
     return text;
+}
+
+// Whether a control is of a window class, to tell what the operator can do with it.
+bool IsOfClass(HWND hControl, const wchar_t* pszClass) {
+    wchar_t szName[32] = {};
+    GetClassNameW(hControl, szName, 32);
+    return lstrcmpiW(szName, pszClass) == 0;
+}
+
+LONG_PTR ButtonType(HWND hControl) {
+    return IsOfClass(hControl, L"Button") ? GetWindowLongPtrW(hControl, GWL_STYLE) & BS_TYPEMASK
+                                          : -1;
 }
 
 // The start-up values onto the new dialog, its texts from the string resources.
@@ -126,7 +138,7 @@ WideText CSonvikDlg::ReadFieldText(int nId, std::size_t nMaxUnits) {
     }
     // The operator name is read through a buffer of 10 units, so at most 9 arrive.
     const std::size_t nLength = static_cast<std::size_t>(GetWindowTextLengthW(hField));
-    return GetControlText(hWnd, nId, static_cast<int>(std::min(nLength, nMaxUnits)));
+    return ReadControlText(hWnd, nId, static_cast<int>(std::min(nLength, nMaxUnits)));
 }
 
 bool CSonvikDlg::IsBoxChecked(int nId) {
@@ -138,6 +150,50 @@ void CSonvikDlg::SetBoxCheck(int nId, bool bChecked) {
     if (const HWND hWnd = GetSafeHwnd()) {
         CheckDlgButton(hWnd, nId, bChecked ? BST_CHECKED : BST_UNCHECKED);
     }
+}
+
+HWND CSonvikDlg::FindControl(int nId) {
+    const HWND hWnd = GetSafeHwnd();
+    return hWnd != nullptr ? GetDlgItem(hWnd, nId) : nullptr;
+}
+
+WideText CSonvikDlg::GetControlText(int nId) {
+    const HWND hControl = FindControl(nId);
+    if (hControl == nullptr) {
+        return {};
+    }
+    const std::size_t nLength = static_cast<std::size_t>(GetWindowTextLengthW(hControl));
+    return ReadControlText(GetSafeHwnd(), nId, static_cast<int>(nLength));
+}
+
+bool CSonvikDlg::SetControlText(int nId, const WideText& text) {
+    const HWND hControl = FindControl(nId);
+    return hControl != nullptr && IsOfClass(hControl, L"Edit") &&
+           SetWindowTextW(hControl, AsWin(text));
+}
+
+bool CSonvikDlg::SetCheck(int nId, bool bChecked) {
+    const HWND hControl = FindControl(nId);
+    if (hControl == nullptr || ButtonType(hControl) != BS_AUTOCHECKBOX) {
+        return false;
+    }
+    SendMessageW(hControl, BM_SETCHECK, bChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+    return true;
+}
+
+bool CSonvikDlg::ClickControl(int nId) {
+    const HWND hControl = FindControl(nId);
+    const LONG_PTR nType = hControl != nullptr ? ButtonType(hControl) : -1;
+    if (nType != BS_PUSHBUTTON && nType != BS_DEFPUSHBUTTON && nType != BS_AUTOCHECKBOX) {
+        return false;
+    }
+    SendMessageW(hControl, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool CSonvikDlg::CloseWindow() {
+    const HWND hWnd = GetSafeHwnd();
+    return hWnd != nullptr && PostMessageW(hWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
 }  // namespace sonvik::win32

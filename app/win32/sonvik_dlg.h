@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/console/console_panel.h"
 #include "app/control_panel.h"
 #include "app/win32/framework/dialog.h"
 
@@ -8,7 +9,7 @@ namespace sonvik::win32 {
 // The control panel as a Win32 dialog from template 102. The worker's panel operations reach
 // the controls through the window system, which carries each one over to the dialog's thread
 // and holds the worker until it is done; without a window they do nothing.
-class CSonvikDlg : public CDialog, public CControlPanel {
+class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
   public:
     CSonvikDlg();
     ~CSonvikDlg() override = default;
@@ -17,6 +18,13 @@ class CSonvikDlg : public CDialog, public CControlPanel {
     // Keeps handing the worker's control accesses to the system while it waits, so that one
     // sent just as the window went is still answered.
     void WaitForWorker(std::thread& worker) override;
+
+    // The operator's side, from any thread, as the keyboard and mouse would do it.
+    WideText GetControlText(int nId) override;
+    bool SetControlText(int nId, const WideText& text) override;
+    bool SetCheck(int nId, bool bChecked) override;
+    bool ClickControl(int nId) override;
+    bool CloseWindow() override;
 
   protected:
     std::span<const MessageMapEntry> GetMessageMap() const override;
@@ -33,6 +41,8 @@ class CSonvikDlg : public CDialog, public CControlPanel {
         m_bRequest.Raise(nRequest);
     }
 
+    // The control of that ID while the window exists, else null.
+    HWND FindControl(int nId);
     WideText ReadFieldText(int nId, std::size_t nMaxUnits) override;
     void WriteFieldText(int nId, const WideText& text) override;
     bool IsBoxChecked(int nId) override;

@@ -15,7 +15,6 @@
 #include "app/qt/wrapping_push_button.h"
 #include "common/string_table.h"
 #include "poll/request_table.h"
-#include "support/panel_expectations.h"
 
 namespace sonvik::qt {
 namespace {
@@ -229,27 +228,6 @@ TEST(PanelDialog, OperationsFromTheWorkerReachTheWindow) {
         EXPECT_TRUE(window.CheckBox(IDC_VOICE_RECOGNITION)->isChecked());
         EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(ToggleVoiceRecognition));
     });
-}
-
-void ExpectNoWindowAnswers(CSonvikDlg& dlg) {
-    test::ExpectNoWindowAnswers(dlg);
-    EXPECT_FALSE(dlg.ClickControl(1020));
-}
-
-TEST(PanelDialog, WithoutAWindowOperationsAreHarmless) {
-    CSonvikDlg dlg;
-    ExpectNoWindowAnswers(dlg);
-    std::thread worker([&] { ExpectNoWindowAnswers(dlg); });
-    worker.join();
-    WithWindow(dlg, [](CPanelWindow&) {});
-    ExpectNoWindowAnswers(dlg);
-    EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(PlaceIncomingCall));
-}
-
-TEST(PanelDialog, StartUpClearsTheRequests) {
-    CSonvikDlg dlg;
-    dlg.GetRequestFlags().Raise(EnterDut);
-    WithWindow(dlg, [&](CPanelWindow&) { EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(EnterDut)); });
 }
 
 TEST(PanelDialog, EnterClicksAFocusedButtonAndOtherwiseEndsTheDialog) {

@@ -9,7 +9,6 @@
 #include "common/string_table.h"
 #include "panel_fixture.h"
 #include "poll/request_table.h"
-#include "support/panel_expectations.h"
 
 namespace sonvik::win32 {
 namespace {
@@ -25,13 +24,6 @@ std::wstring ClassName(HWND hControl) {
 
 LONG_PTR Style(HWND hWnd) {
     return GetWindowLongPtrW(hWnd, GWL_STYLE);
-}
-
-TEST(Win32Panel, WithoutItsWindowTheOperationsDoNothing) {
-    CSonvikDlg dlg;
-    test::ExpectNoWindowAnswers(dlg);
-    RunPanel(dlg, [](HWND) {});
-    test::ExpectNoWindowAnswers(dlg);
 }
 
 TEST(Win32Panel, TheTemplateMakesEveryControlOfTheTableWhereTheTablePutsIt) {
@@ -101,33 +93,12 @@ TEST(Win32Panel, TheTemplateMakesEveryControlOfTheTableWhereTheTablePutsIt) {
     });
 }
 
-TEST(Win32Panel, StartsWithItsTitleTextsNumbersChecksAndFocus) {
+TEST(Win32Panel, StartsWithItsTitleFocusAndIcon) {
     CSonvikDlg dlg;
-    dlg.GetRequestFlags().Raise(EndCall);  // cleared when the window comes up
     RunPanel(dlg, [&](HWND hWnd) {
         wchar_t szTitle[128] = {};
         GetWindowTextW(hWnd, szTitle, 128);
         EXPECT_STREQ(szTitle, L"USB Dongle PELKO 2.5 Host Application");
-        EXPECT_EQ(ControlText(hWnd, 1020), u"Place Incoming Call");
-        EXPECT_EQ(ControlText(hWnd, 1007), u"End Call");  // the template's own
-        EXPECT_EQ(ControlText(hWnd, 1025), u"Test AG (PTS Testing)");
-        for (const ControlItem& item : GetPanelControls()) {
-            if (item.nKind == NUMBER_EDIT) {
-                continue;  // the numbers below
-            }
-            const std::u16string expected =
-                item.nStringId != 0 ? LoadStringText(item.nStringId) : item.pszTemplateText;
-            EXPECT_EQ(ControlText(hWnd, item.nId), expected) << item.nId;
-        }
-        EXPECT_EQ(dlg.GetSignalStrength(), 5u);
-        EXPECT_EQ(dlg.GetBatteryLevel(), 5u);
-        EXPECT_EQ(dlg.GetMemoryDialLocation(), 1u);
-        EXPECT_TRUE(dlg.IsNetworkAvailable());
-        EXPECT_FALSE(dlg.IsRoaming());
-        EXPECT_TRUE(dlg.IsLastDialEnabled());
-        EXPECT_FALSE(dlg.IsVoiceRecognitionEnabled());
-        EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(EndCall));
-
         GUITHREADINFO gui{};
         gui.cbSize = sizeof(gui);
         GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &gui);
@@ -135,43 +106,6 @@ TEST(Win32Panel, StartsWithItsTitleTextsNumbersChecksAndFocus) {
         const auto hIcon = reinterpret_cast<HICON>(SendMessageW(hWnd, WM_GETICON, ICON_BIG, 0));
         EXPECT_NE(hIcon, nullptr);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(hWnd, WM_QUERYDRAGICON, 0, 0)), hIcon);
-    });
-}
-
-TEST(Win32Panel, TheWorkersOperationsReachTheControls) {
-    CSonvikDlg dlg;
-    RunPanel(dlg, [&](HWND hWnd) {
-        dlg.SetUsbNameText(u"PELKO");
-        dlg.SetDongleStateText(u"Connected");
-        dlg.SetCallStateText(u"Held Call");
-        dlg.SetAudioStateText(u"Disconnected");
-        EXPECT_EQ(ControlText(hWnd, IDC_USB_NAME), u"PELKO");
-        EXPECT_EQ(ControlText(hWnd, IDC_DONGLE_STATE), u"Connected");
-        EXPECT_EQ(ControlText(hWnd, IDC_CALL_STATE), u"Held Call");
-        EXPECT_EQ(ControlText(hWnd, IDC_AUDIO_STATE), u"Disconnected");
-
-        const struct {
-            std::u16string text;
-            std::uint32_t nExpected;
-        } numbers[] = {{u"", 0},
-                       {u"17", 17},
-                       {u"4294967295", 4294967295u},
-                       {u"4294967296", 0},
-                       {std::u16string(300, u' ') + u"3", 3}};
-        for (const auto& number : numbers) {
-            test::SetControlText(hWnd, IDC_SIGNAL, number.text);
-            EXPECT_EQ(dlg.GetSignalStrength(), number.nExpected) << number.text.size();
-        }
-        test::SetControlText(hWnd, IDC_OPERATOR, u"ABCDEFGHIJKL");
-        EXPECT_EQ(dlg.GetNetworkOperator(), u"ABCDEFGHI");
-        test::SetControlText(hWnd, IDC_OPERATOR, u"");
-        EXPECT_EQ(dlg.GetNetworkOperator(), u"");
-
-        dlg.SetVoiceRecognitionCheck(true);
-        EXPECT_TRUE(dlg.IsVoiceRecognitionEnabled());
-        dlg.SetVoiceRecognitionCheck(false);
-        EXPECT_FALSE(dlg.IsVoiceRecognitionEnabled());
-        EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(ToggleVoiceRecognition));
     });
 }
 

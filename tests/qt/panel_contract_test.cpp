@@ -1,0 +1,9 @@
+// The panel's contract on the Qt panel, offscreen.
+#include "support/panel_contract.h"
+#include "app/qt/sonvik_dlg.h"
+
+namespace sonvik::test {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, PanelContract, qt::CSonvikDlg);
+
+}  // namespace sonvik::test

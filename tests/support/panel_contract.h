@@ -1,0 +1,201 @@
+#pragma once
+
+// The panel's contract, run against every panel binding: a binding's test instantiates
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Qt, PanelContract, qt::CSonvikDlg);
+// with its dialog class, which is both the application's panel and the operator's side of it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/console/console_panel.h"
+#include "app/dialog_panel.h"
+#include "app/panel_layout.h"
+#include "common/string_table.h"
+#include "phone/call_state_machine.h"
+#include "poll/request_actions.h"
+#include "support/caption_clicks.h"
+#include "support/panel_expectations.h"
+#include "support/recording_transport.h"
+#include "support/report_builder.h"
+
+namespace sonvik::test {
+
+// Runs the panel modally on this thread, as the application does, and script on a second one
+// in the worker's place once the window is up; the window is closed after the script.
+template <typename Dialog>
+void RunWithWindow(Dialog& dlg, const std::function<void()>& script) {
+    std::thread worker([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // A label's text is there from the first moment the window exists.
+        while (dlg.GetControlText(1001).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        script();
+        dlg.CloseWindow();
+    });
+    static_cast<IDialogPanel&>(dlg).DoModal();
+    dlg.WaitForWorker(worker);
+}
+
+// The control the operator knows by this caption: a button or box showing it, or the control
+// a label showing it stands beside. 0 when no control, or more than one, shows it.
+inline int FindControlByCaption(IConsolePanel& operatorSide, std::u16string_view caption) {
+    const auto controls = GetPanelControls();
+    int nFound = 0;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (operatorSide.GetControlText(controls[i].nId) != caption) {
+            continue;
+        }
+        const bool bLabel = controls[i].nKind == STATIC_TEXT && i + 1 < controls.size();
+        if (nFound != 0) {
+            return 0;
+        }
+        nFound = bLabel ? controls[i + 1].nId : controls[i].nId;
+    }
+    return nFound;
+}
+
+inline std::vector<DongleReport> Reports(std::initializer_list<std::initializer_list<int>> list) {
+    std::vector<DongleReport> reports;
+    for (const auto& leading : list) {
+        reports.push_back(Report(leading));
+    }
+    return reports;
+}
+
+template <typename Dialog>
+class PanelContract : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetCallState(); }
+    void TearDown() override { ResetCallState(); }
+
+    // One poll cycle's worth of requests, carried out from the worker's thread.
+    std::vector<DongleReport> CarryOut() {
+        RecordingTransport transport;
+        CarryOutRequests(transport, m_dlg, DongleDevice{});
+        return transport.m_sent;
+    }
+
+    Dialog m_dlg;
+};
+
+TYPED_TEST_SUITE_P(PanelContract);
+
+TYPED_TEST_P(PanelContract, WithoutAWindowEveryOperationIsHarmless) {
+    auto& dlg = this->m_dlg;
+    const auto expectHarmless = [&] {
+        ExpectNoWindowAnswers(dlg);
+        EXPECT_FALSE(dlg.ClickControl(1020));
+        EXPECT_FALSE(dlg.SetControlText(IDC_SIGNAL, u"3"));
+        EXPECT_FALSE(dlg.SetCheck(IDC_ROAM, true));
+        EXPECT_EQ(dlg.GetControlText(1001), u"");
+        EXPECT_FALSE(dlg.CloseWindow());
+    };
+    expectHarmless();
+    std::thread other(expectHarmless);
+    other.join();
+    RunWithWindow(dlg, [] {});
+    expectHarmless();
+    EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(PlaceIncomingCall));
+}
+
+TYPED_TEST_P(PanelContract, TheWindowStartsWithItsTextsNumbersAndChecksAndNoRequest) {
+    auto& dlg = this->m_dlg;
+    dlg.GetRequestFlags().Raise(EndCall);
+    RunWithWindow(dlg, [&] {
+        for (const ControlItem& item : GetPanelControls()) {
+            if (item.nKind == NUMBER_EDIT) {
+                continue;  // the numbers below
+            }
+            const std::u16string expected =
+                item.nStringId != 0 ? LoadStringText(item.nStringId) : item.pszTemplateText;
+            EXPECT_EQ(dlg.GetControlText(item.nId), expected) << item.nId;
+        }
+        EXPECT_EQ(dlg.GetSignalStrength(), 5u);
+        EXPECT_EQ(dlg.GetBatteryLevel(), 5u);
+        EXPECT_EQ(dlg.GetMemoryDialLocation(), 1u);
+        EXPECT_TRUE(dlg.IsNetworkAvailable());
+        EXPECT_FALSE(dlg.IsRoaming());
+        EXPECT_TRUE(dlg.IsLastDialEnabled());
+        EXPECT_FALSE(dlg.IsVoiceRecognitionEnabled());
+        EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(EndCall));
+    });
+}
+
+TYPED_TEST_P(PanelContract, TheWorkersOperationsReachTheControls) {
+    auto& dlg = this->m_dlg;
+    RunWithWindow(dlg, [&] {
+        dlg.SetUsbNameText(u"PELKO");
+        dlg.SetDongleStateText(u"Connected");
+        dlg.SetCallStateText(u"Held Call");
+        dlg.SetAudioStateText(u"Disconnected");
+        EXPECT_EQ(dlg.GetControlText(IDC_USB_NAME), u"PELKO");
+        EXPECT_EQ(dlg.GetControlText(IDC_DONGLE_STATE), u"Connected");
+        EXPECT_EQ(dlg.GetControlText(IDC_CALL_STATE), u"Held Call");
+        EXPECT_EQ(dlg.GetControlText(IDC_AUDIO_STATE), u"Disconnected");
+
+        const struct {
+            std::u16string text;
+            std::uint32_t nExpected;
+        } numbers[] = {{u"", 0},           {u"17", 17}, {u"4294967295", 4294967295u},
+                       {u"4294967296", 0}, {u"12a", 0}, {std::u16string(300, u' ') + u"3", 3}};
+        for (const auto& number : numbers) {
+            ASSERT_TRUE(dlg.SetControlText(IDC_BATTERY, number.text));
+            EXPECT_EQ(dlg.GetBatteryLevel(), number.nExpected) << number.text.size();
+        }
+        ASSERT_TRUE(dlg.SetControlText(IDC_OPERATOR, u"ABCDEFGHIJKL"));
+        EXPECT_EQ(dlg.GetNetworkOperator(), u"ABCDEFGHI");
+        ASSERT_TRUE(dlg.SetCheck(IDC_ROAM, true));
+        EXPECT_TRUE(dlg.IsRoaming());
+        ASSERT_TRUE(dlg.SetCheck(IDC_LAST_DIAL, false));
+        EXPECT_FALSE(dlg.IsLastDialEnabled());
+
+        dlg.SetVoiceRecognitionCheck(true);
+        EXPECT_TRUE(dlg.IsVoiceRecognitionEnabled());
+        dlg.SetVoiceRecognitionCheck(false);
+        EXPECT_FALSE(dlg.IsVoiceRecognitionEnabled());
+        EXPECT_EQ(this->CarryOut(), std::vector<DongleReport>());  // set from code: no request
+    });
+}
+
+TYPED_TEST_P(PanelContract, EachControlClickedByItsCaptionSendsItsReport) {
+    auto& dlg = this->m_dlg;
+    RunWithWindow(dlg, [&] {
+        for (const CaptionClick& click : kCaptionClicks) {
+            const std::u16string caption = click.pszCaption;
+            SCOPED_TRACE(std::string(caption.begin(), caption.end()));
+            const int nControl = FindControlByCaption(dlg, caption);
+            ASSERT_NE(nControl, 0);
+            g_nCallState = click.nFrom;
+            ASSERT_TRUE(dlg.ClickControl(nControl));
+            EXPECT_EQ(this->CarryOut(), Reports({click.report}));
+        }
+    });
+}
+
+TYPED_TEST_P(PanelContract, EveryControlClickedBeforeOneCycleIsCarriedOutInRequestOrder) {
+    auto& dlg = this->m_dlg;
+    RunWithWindow(dlg, [&] {
+        // Clicked last to first, so that only the carrying out can put them in order.
+        for (auto it = std::rbegin(kCaptionClicks); it != std::rend(kCaptionClicks); ++it) {
+            ASSERT_TRUE(dlg.ClickControl(FindControlByCaption(dlg, it->pszCaption)));
+        }
+        std::vector<DongleReport> expected;
+        for (const auto& report : kAllClickedReports) {
+            expected.push_back(Report(report));
+        }
+        EXPECT_EQ(this->CarryOut(), expected);
+    });
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PanelContract, WithoutAWindowEveryOperationIsHarmless,
+                            TheWindowStartsWithItsTextsNumbersAndChecksAndNoRequest,
+                            TheWorkersOperationsReachTheControls,
+                            EachControlClickedByItsCaptionSendsItsReport,
+                            EveryControlClickedBeforeOneCycleIsCarriedOutInRequestOrder);
+
+}  // namespace sonvik::test

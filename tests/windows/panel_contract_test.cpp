@@ -1,0 +1,9 @@
+// The panel's contract on the Win32 panel, under Wine.
+#include "support/panel_contract.h"
+#include "app/win32/sonvik_dlg.h"
+
+namespace sonvik::test {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, PanelContract, win32::CSonvikDlg);
+
+}  // namespace sonvik::test
