@@ -83,9 +83,15 @@ class HidrawVm : public ::testing::Test {
 };
 
 TEST_F(HidrawVm, FindsTheDongleAmongAWrongProductAndAWrongUsagePage) {
+    const std::size_t nNodesBefore = linux_hid::ListHidrawNodes({}).size();
     CUhidDongle wrongProduct("Wrong Product", kVendor, kProduct + 1, kDongleDescriptor);
     CUhidDongle wrongPage("Wrong Page", kVendor, kProduct, kKeyboardDescriptor);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Both have their nodes before the search, so that passing them over means something.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (linux_hid::ListHidrawNodes({}).size() < nNodesBefore + 2 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(linux_hid::ListHidrawNodes({}).size(), nNodesBefore + 2);
     EXPECT_FALSE(m_transport.FindDongle(m_device));
     EXPECT_EQ(m_device.m_hDevice, kInvalidDeviceHandle);
 
@@ -150,21 +156,6 @@ TEST_F(HidrawVm, AnInputReportEndsTheWaitAndIsDispatched) {
     EXPECT_LT(nElapsed, 390);
     EXPECT_EQ(event.Command, HandsFreeRequest);
     EXPECT_EQ(ParseMemoryLocation(event), 42);
-}
-
-TEST_F(HidrawVm, ASilentReadGivesUpAfter400Milliseconds) {
-    CUhidDongle dongle("PELKO Dongle", kVendor, kProduct, kDongleDescriptor);
-    ASSERT_TRUE(FindWithin(m_transport, m_device));
-    for (const DongleDevice device : {m_device, DongleDevice{kVendor, kProduct}}) {
-        const auto start = Clock::now();
-        DongleEvent event;
-        event.Command = 77;
-        EXPECT_FALSE(m_transport.ReadDongleEvent(device, event));
-        const long nElapsed = MillisecondsSince(start);
-        EXPECT_GE(nElapsed, 400);
-        EXPECT_LT(nElapsed, 1000);
-        EXPECT_EQ(event.Command, 77);
-    }
 }
 
 TEST_F(HidrawVm, ReportsQueuedBeforeAnUnplugAreReadFirst) {

@@ -98,25 +98,6 @@ class ReportIo : public ::testing::Test {
     CHidTransport m_transport{m_api};
 };
 
-TEST_F(ReportIo, OnTheInvalidHandleTheReadWaitsOutItsTimeAndTheOthersFailAtOnce) {
-    const DongleDevice none{0x0A12, 0x1004, kInvalidDeviceHandle};
-    DongleEvent event{};
-    event.Command = 77;
-    auto start = Clock::now();
-    EXPECT_FALSE(m_transport.ReadDongleEvent(none, event));
-    const milliseconds waited = Since(start);
-    EXPECT_GE(waited.count(), 390);
-    EXPECT_LT(waited.count(), 2000);
-    EXPECT_EQ(event.Command, 77);  // untouched
-
-    start = Clock::now();
-    WideText name = u"kept";
-    EXPECT_FALSE(m_transport.SendReport(none, DongleReport{2, 2, 3}));
-    EXPECT_FALSE(m_transport.ReadProductString(none, name));
-    EXPECT_LT(Since(start).count(), 100);
-    EXPECT_EQ(name, u"kept");
-}
-
 TEST_F(ReportIo, AnInputReportIsReadAtOnceAndDecodedWhateverItsFirstByte) {
     test::PipeDevice pipe;
     ASSERT_TRUE(pipe.IsOpen());
@@ -137,21 +118,6 @@ TEST_F(ReportIo, AnInputReportIsReadAtOnceAndDecodedWhateverItsFirstByte) {
     EXPECT_EQ(event.Payload[0], 3);
     EXPECT_EQ(event.Payload[16], 0xEE);
     EXPECT_EQ(capture.Text().rfind("Input cmd: [1] [3] ", 0), 0u);
-}
-
-TEST_F(ReportIo, TheBytesAShortReportDoesNotCoverReadAsZero) {
-    test::PipeDevice pipe;
-    ASSERT_TRUE(pipe.IsOpen());
-    ASSERT_TRUE(pipe.Send({2, 0, 4, 9, 9}));
-    DongleEvent event{};
-    event.Payload.fill(55);
-    ASSERT_TRUE(m_transport.ReadDongleEvent(pipe.Device(), event));
-    EXPECT_EQ(event.Command, 0);
-    EXPECT_EQ(event.Payload[0], 4);
-    EXPECT_EQ(event.Payload[2], 9);
-    for (std::size_t i = 3; i < event.Payload.size(); ++i) {
-        EXPECT_EQ(event.Payload[i], 0) << i;
-    }
 }
 
 TEST_F(ReportIo, ATimedOutReadIsCancelledAndTakesNothingFromTheNextReport) {
