@@ -79,31 +79,44 @@ void CSonvikDlg::CloseGate() {
 }
 
 void CSonvikDlg::RunPendingTasks() {
-    {
-        std::lock_guard lock(m_mutex);
-        while (!m_pending.empty() && m_pWindow != nullptr) {
-            const std::shared_ptr<Task> task = m_pending.front();
+    for (;;) {
+        std::shared_ptr<Task> task;
+        CPanelWindow* pWindow = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.empty() || m_pWindow == nullptr) {
+                return;
+            }
+            task = m_pending.front();
             m_pending.pop_front();
-            task->run(*m_pWindow);
+            pWindow = m_pWindow;
+        }
+        // Run without the lock: what the task does to the window may come back to the panel.
+        // The window cannot go meanwhile, since it goes on this thread.
+        task->run(*pWindow);
+        {
+            std::lock_guard lock(m_mutex);
             task->bDone = true;
         }
+        m_taskDone.notify_all();
     }
-    m_taskDone.notify_all();
 }
 
 bool CSonvikDlg::OnWindow(const std::function<void(CPanelWindow&)>& fn) {
     std::unique_lock lock(m_mutex);
-    if (m_pWindow == nullptr) {
+    CPanelWindow* pWindow = m_pWindow;
+    if (pWindow == nullptr) {
         return false;
     }
-    if (QThread::currentThread() == m_pWindow->thread()) {
-        fn(*m_pWindow);
+    if (QThread::currentThread() == pWindow->thread()) {
+        lock.unlock();
+        fn(*pWindow);
         return true;
     }
     auto task = std::make_shared<Task>();
     task->run = fn;
     m_pending.push_back(task);
-    QMetaObject::invokeMethod(m_pWindow, "RunPendingTasks", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(pWindow, "RunPendingTasks", Qt::QueuedConnection);
     m_taskDone.wait(lock, [&] { return task->bDone || m_pWindow == nullptr; });
     return task->bDone;
 }
@@ -118,7 +131,8 @@ void CSonvikDlg::WriteFieldText(int nId, const WideText& text) {
     }
     OnWindow([&](CPanelWindow& window) {
         window.SetFieldText(nId, ToQString(text));
-        m_shownTexts[nId] = text;  // runs under m_mutex
+        std::lock_guard lock(m_mutex);
+        m_shownTexts[nId] = text;
     });
 }
 

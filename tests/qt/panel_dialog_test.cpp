@@ -255,5 +255,18 @@ TEST(PanelDialog, EnterClicksAFocusedButtonAndOtherwiseEndsTheDialog) {
     });
 }
 
+// A worker's operation whose effect on the window comes back to the panel, as a slot reading a
+// box it has just been told to set, must not lock the panel against itself.
+TEST(PanelDialog, AnOperationThatComesBackToThePanelDoesNotHang) {
+    CSonvikDlg dlg;
+    WithWindow(dlg, [&](CPanelWindow& window) {
+        bool bSeen = false;
+        QObject::connect(window.CheckBox(IDC_ROAM), &QCheckBox::toggled, &window,
+                         [&] { bSeen = dlg.IsRoaming(); });
+        OnWorker([&] { EXPECT_TRUE(dlg.SetCheck(IDC_ROAM, true)); });
+        EXPECT_TRUE(bSeen);
+    });
+}
+
 }  // namespace
 }  // namespace sonvik::qt
