@@ -118,11 +118,11 @@ std::vector<HidrawNode> ListHidrawNodes(const HidrawRoots& roots) {
 }
 
 bool IsDongleNode(const HidrawNode& node, std::uint32_t nVendorId, std::uint32_t nProductId) {
-    if (node.id.nVendorId != nVendorId || node.id.nProductId != nProductId) {
-        return false;
-    }
-    // The kernel reports 16-bit IDs widened; a configured ID above 0xFFFF matches nothing.
-    if (nVendorId > 0xFFFF || nProductId > 0xFFFF) {
+    // The uevent line widens the device's 16-bit IDs to 32 bits.
+    const HidId& id = node.id;
+    if (id.nVendorId > 0xFFFF || id.nProductId > 0xFFFF ||
+        !HasDongleIds(static_cast<std::uint16_t>(id.nVendorId),
+                      static_cast<std::uint16_t>(id.nProductId), nVendorId, nProductId)) {
         return false;
     }
     return std::any_of(
