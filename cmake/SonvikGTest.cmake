@@ -18,20 +18,22 @@ if(WIN32)
         # create it.
         add_test(NAME wine_prefix COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/make-wine-prefix.sh)
         set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300
-            ENVIRONMENT "${SONVIK_WINE_ENVIRONMENT}")
+            ENVIRONMENT "${SONVIK_WINE_ENVIRONMENT}" LABELS wine)
     endif()
 else()
     find_package(GTest REQUIRED)
     include(GoogleTest)
 endif()
 
-# Registers a gtest program with a time limit per test (natively) or for the whole program.
-function(sonvik_add_gtest target seconds)
+# Registers a gtest program with a time limit per test (natively) or for the whole program, and
+# a CTest label (unit, qt, e2e); everything run under Wine is labelled wine.
+function(sonvik_add_gtest target seconds label)
     if(WIN32)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         set_tests_properties(${target} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED wine
-            ENVIRONMENT "${SONVIK_WINE_ENVIRONMENT}")
+            ENVIRONMENT "${SONVIK_WINE_ENVIRONMENT}" LABELS wine)
     else()
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${seconds})
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${seconds}
+            LABELS ${label} ${ARGN})
     endif()
 endfunction()
