@@ -1,11 +1,10 @@
 // The transport's contract on the hidraw binding, in the virtual machine: each dongle is a
 // virtual HID device made through /dev/uhid, seen by the kernel's real HID stack.
-#include <dirent.h>
-
 #include <optional>
 
 #include "hid/linux/fake_sysfs.h"
 #include "hid/linux/hidraw_transport.h"
+#include "open_fds.h"
 #include "support/transport_contract.h"
 #include "uhid_dongle.h"
 
@@ -39,16 +38,7 @@ class HidrawHarness {
         m_dongle.reset();
     }
 
-    std::size_t CountHandles() {
-        std::size_t nCount = 0;
-        if (DIR* pDir = ::opendir("/proc/self/fd")) {
-            while (::readdir(pDir) != nullptr) {
-                ++nCount;
-            }
-            ::closedir(pDir);
-        }
-        return nCount;
-    }
+    std::size_t CountHandles() { return vm::CountOpenFds(); }
 
   private:
     static constexpr std::uint32_t kVendor = 0x0A12;

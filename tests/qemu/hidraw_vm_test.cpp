@@ -1,7 +1,6 @@
 // Runs inside a small virtual machine with the real kernel HID stack: hid, uhid, hid-generic
 // and hidraw. Each test makes virtual dongles with /dev/uhid and drives the hidraw binding and
 // the poll loop over them, in real time.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
@@ -12,6 +11,7 @@
 
 #include "hid/linux/fake_sysfs.h"
 #include "hid/linux/hidraw_transport.h"
+#include "open_fds.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_loop.h"
 #include "poll/poll_state.h"
@@ -37,17 +37,6 @@ Bytes Report(std::initializer_list<int> leading) {
         report[i++] = static_cast<std::uint8_t>(n);
     }
     return report;
-}
-
-std::size_t CountOpenFds() {
-    std::size_t nCount = 0;
-    if (DIR* pDir = ::opendir("/proc/self/fd")) {
-        while (::readdir(pDir) != nullptr) {
-            ++nCount;
-        }
-        ::closedir(pDir);
-    }
-    return nCount;
 }
 
 // hid-generic binds a new device, and so makes its hidraw node, a moment after creation.

@@ -139,25 +139,17 @@ TEST_F(ReportIo, ATimedOutReadIsCancelledAndTakesNothingFromTheNextReport) {
     EXPECT_EQ(event.Payload[0], 1);
 }
 
-// The value the next new handle gets. Freed handle slots are taken again lowest first, so any
-// handle a read leaves open pushes this up. (Wine's process handle count is always 0.)
-std::uintptr_t NextHandleValue() {
-    const HANDLE hProbe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    CloseHandle(hProbe);
-    return reinterpret_cast<std::uintptr_t>(hProbe);
-}
-
 TEST_F(ReportIo, ThousandsOfReadsLeaveNoHandleBehind) {
     test::PipeDevice pipe;
     ASSERT_TRUE(pipe.IsOpen());
     const std::vector<std::uint8_t> report{2, 3, 1};
-    const std::uintptr_t nBefore = NextHandleValue();
+    const std::uintptr_t nBefore = test::NextHandleValue();
     DongleEvent event{};
     for (int i = 0; i < 5000; ++i) {
         ASSERT_TRUE(pipe.Send(report));
         ASSERT_TRUE(m_transport.ReadDongleEvent(pipe.Device(), event)) << i;
     }
-    EXPECT_EQ(NextHandleValue(), nBefore);
+    EXPECT_EQ(test::NextHandleValue(), nBefore);
 }
 
 // What the bound table's two report calls were handed, and what they answer.

@@ -27,7 +27,7 @@ class PipeDevice {
     }
     ~PipeDevice() {
         CloseHandle(m_hClient);
-        CloseHandle(m_hServer);
+        CloseServer();
     }
     PipeDevice(const PipeDevice&) = delete;
     PipeDevice& operator=(const PipeDevice&) = delete;
@@ -45,9 +45,28 @@ class PipeDevice {
 
     DongleDevice Device() const { return {0, 0, reinterpret_cast<DeviceHandle>(m_hClient)}; }
 
+    // The dongle's end goes: a read outstanding on the client end completes with an error.
+    void CloseServer() {
+        if (m_hServer != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_hServer);
+            m_hServer = INVALID_HANDLE_VALUE;
+        }
+    }
+
+    // The client end is closed by its new owner, the transport.
+    void HandOverClient() { m_hClient = INVALID_HANDLE_VALUE; }
+
   private:
     HANDLE m_hServer = INVALID_HANDLE_VALUE;
     HANDLE m_hClient = INVALID_HANDLE_VALUE;
 };
+
+// The value the next new handle gets. Freed slots are taken again lowest first, so any handle
+// left open pushes it up. (Wine's process handle count is always 0.)
+inline std::uintptr_t NextHandleValue() {
+    const HANDLE hProbe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    CloseHandle(hProbe);
+    return reinterpret_cast<std::uintptr_t>(hProbe);
+}
 
 }  // namespace sonvik::test
