@@ -27,6 +27,8 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     }
     app.m_pDlg = &dlg;
     app.m_bRunning = 1;
+    // A click ends the worker's wait for an input report, so that it is carried out at once.
+    dlg.GetRequestFlags().SetWakeTarget(app.m_pTransport);
     app.m_hWorkerThread = std::thread([&app] { PollLoop(app); });
     dlg.DoModal();
     // Told to the dongle before the worker is told to stop; unordered with its last reports.
@@ -35,6 +37,7 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     // The worker reads the panel until it leaves its loop, so the panel outlives it: at most one
     // cycle, a 400 ms read or a 250 ms pause with one search.
     dlg.WaitForWorker(app.m_hWorkerThread);
+    dlg.GetRequestFlags().SetWakeTarget(nullptr);
     app.m_pDlg = nullptr;
 }
 

@@ -27,8 +27,13 @@ class ITransport : public IReportSender {
     // SendReport, from IReportSender, delivers one whole output report.
 
     // Waits up to 400 ms for one input report; true with the decoded event, false leaves it as it
-    // was. With no device open it answers false once the wait has run out.
+    // was. With no device open it answers false once the wait has run out. A wake ends the wait
+    // at once, and the read answers false.
     virtual bool ReadDongleEvent(DongleDevice device, DongleEvent& event) = 0;
+
+    // From any thread: ends the read that is waiting, or else the next one, at once. Wakes do not
+    // add up: several before a read end that one read.
+    virtual void WakeRead() = 0;
 
     // Reads the dongle's USB product name afresh, at most 25 code units; false when it cannot.
     virtual bool ReadProductString(DongleDevice device, WideText& text) = 0;

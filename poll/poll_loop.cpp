@@ -110,8 +110,8 @@ void ReadAndDispatchEvent(PollState& state, ITransport& transport) {
     DongleEvent event;
     if (transport.ReadDongleEvent(state.GetDevice(), event)) {
         DispatchEvent(state, transport, event);
-    } else {
-        DebugWrite("USB report not read\n");
+    } else if (!Panel(state).GetRequestFlags().TakeWake()) {
+        DebugWrite("USB report not read\n");  // a read ended by a request's wake is no failure
     }
 }
 

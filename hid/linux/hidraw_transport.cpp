@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <utility>
 
 #include "hid/dongle_recognition.h"
@@ -34,30 +34,38 @@ int AsFd(DeviceHandle hDevice) {
     return static_cast<int>(hDevice);
 }
 
-// Waits for one input report until the deadline; true with the report read into the buffer.
-bool PollAndRead(int fd, DongleReport& buffer, std::chrono::steady_clock::time_point deadline) {
+enum class WaitEnd { Report, Nothing, Woken };
+
+// Waits until the deadline for one input report on fd (none when fd < 0), or a wake on wakeFd.
+WaitEnd PollAndRead(int fd, int wakeFd, DongleReport& buffer,
+                    std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd descriptor{fd, POLLIN, 0};
+        pollfd descriptors[2] = {{wakeFd, POLLIN, 0}, {fd, POLLIN, 0}};  // a negative fd is skipped
         const int nReady =
-            ::poll(&descriptor, 1, static_cast<int>(std::max<long>(0, left.count())));
+            ::poll(descriptors, 2, static_cast<int>(std::max<long>(0, left.count())));
         if (nReady < 0 && errno == EINTR) {
             continue;
         }
         if (nReady <= 0) {
-            return false;
+            return WaitEnd::Nothing;
+        }
+        if (descriptors[0].revents & POLLIN) {
+            std::uint64_t nWakes = 0;
+            [[maybe_unused]] const ssize_t nDrained = ::read(wakeFd, &nWakes, sizeof nWakes);
+            return WaitEnd::Woken;
         }
         // Reports still queued when the dongle goes come with POLLHUP and are read first.
-        if ((descriptor.revents & POLLIN) == 0) {
-            return false;
+        if ((descriptors[1].revents & POLLIN) == 0) {
+            return WaitEnd::Nothing;
         }
         const ssize_t nRead = ::read(fd, buffer.data(), buffer.size());
         if (nRead > 0) {
-            return true;
+            return WaitEnd::Report;
         }
         if (nRead < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
+            return WaitEnd::Nothing;
         }
     }
 }
@@ -66,7 +74,14 @@ bool PollAndRead(int fd, DongleReport& buffer, std::chrono::steady_clock::time_p
 
 CHidrawTransport::CHidrawTransport(HidrawRoots roots, NoticeFunction notice)
     : m_roots(std::move(roots)),
-      m_notice(notice ? std::move(notice) : NoticeFunction(WriteToStandardError)) {}
+      m_notice(notice ? std::move(notice) : NoticeFunction(WriteToStandardError)),
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CHidrawTransport::~CHidrawTransport() {
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
 
 bool CHidrawTransport::FindDongle(DongleDevice& device) {
     for (const HidrawNode& node : ListHidrawNodes(m_roots)) {
@@ -122,14 +137,22 @@ bool CHidrawTransport::ReadDongleEvent(DongleDevice device, DongleEvent& event) 
     const auto deadline = std::chrono::steady_clock::now() + kInputReportWait;
     DongleReport buffer = MakeReadBuffer();
     const int fd = AsFd(device.m_hDevice);
-    if (fd >= 0 && PollAndRead(fd, buffer, deadline)) {
+    WaitEnd end = PollAndRead(fd, m_wakeFd, buffer, deadline);
+    if (end == WaitEnd::Report) {
         DecodeDongleEvent(buffer, event);
         return true;
     }
     // No report, no device, or a device gone: all end when the wait has run out, so a lost
-    // dongle paces the loop as a silent one does.
-    std::this_thread::sleep_until(deadline);
+    // dongle paces the loop as a silent one does, unless a wake ends it first.
+    while (end == WaitEnd::Nothing && std::chrono::steady_clock::now() < deadline) {
+        end = PollAndRead(-1, m_wakeFd, buffer, deadline);
+    }
     return false;
+}
+
+void CHidrawTransport::WakeRead() {
+    const std::uint64_t nOne = 1;
+    [[maybe_unused]] const ssize_t nWritten = ::write(m_wakeFd, &nOne, sizeof nOne);
 }
 
 bool CHidrawTransport::ReadProductString(DongleDevice device, WideText& text) {

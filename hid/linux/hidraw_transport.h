@@ -19,12 +19,15 @@ class CHidrawTransport : public ITransport {
 
     // Notices are for the user (standard error by default), not diagnostics.
     explicit CHidrawTransport(HidrawRoots roots = {}, NoticeFunction notice = {});
-    ~CHidrawTransport() override = default;
+    ~CHidrawTransport() override;
+    CHidrawTransport(const CHidrawTransport&) = delete;
+    CHidrawTransport& operator=(const CHidrawTransport&) = delete;
 
     bool BindHidApi() override { return true; }  // nothing to bind on Linux
     bool FindDongle(DongleDevice& device) override;
     bool SendReport(DongleDevice device, const DongleReport& report) override;
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
+    void WakeRead() override;
     bool ReadProductString(DongleDevice device, WideText& text) override;
     void CloseDongle(DeviceHandle hDevice) override;
 
@@ -38,6 +41,8 @@ class CHidrawTransport : public ITransport {
     // For each open handle, where its USB product name is read (empty: no USB parent).
     std::map<DeviceHandle, std::string> m_productFiles;
     bool m_bPermissionNoticed = false;
+    // Written by WakeRead, polled beside the node by every read.
+    int m_wakeFd;
 };
 
 }  // namespace sonvik::linux_hid

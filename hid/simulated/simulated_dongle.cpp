@@ -44,10 +44,10 @@ bool CSimulatedDongle::ReadDongleEvent(DongleDevice device, DongleEvent& event) 
     {
         std::unique_lock lock(m_mutex);
         // Wait the whole time on a handle that does not work, as a real read would.
-        const bool bArrived = m_inputArrived.wait_for(lock, m_options.readWait, [&] {
-            return IsOpenHandle(device.m_hDevice) && !m_input.empty();
+        m_inputArrived.wait_for(lock, m_options.readWait, [&] {
+            return m_bWake || (IsOpenHandle(device.m_hDevice) && !m_input.empty());
         });
-        if (!bArrived) {
+        if (std::exchange(m_bWake, false) || !IsOpenHandle(device.m_hDevice) || m_input.empty()) {
             return false;
         }
         buffer = m_input.front();
@@ -55,6 +55,14 @@ bool CSimulatedDongle::ReadDongleEvent(DongleDevice device, DongleEvent& event) 
     }
     DecodeDongleEvent(buffer, event);
     return true;
+}
+
+void CSimulatedDongle::WakeRead() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bWake = true;
+    }
+    m_inputArrived.notify_all();
 }
 
 bool CSimulatedDongle::ReadProductString(DongleDevice device, WideText& text) {

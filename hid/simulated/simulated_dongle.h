@@ -36,6 +36,7 @@ class CSimulatedDongle : public ITransport {
     bool FindDongle(DongleDevice& device) override;
     bool SendReport(DongleDevice device, const DongleReport& report) override;
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
+    void WakeRead() override;
     bool ReadProductString(DongleDevice device, WideText& text) override;
     void CloseDongle(DeviceHandle hDevice) override;
 
@@ -66,6 +67,7 @@ class CSimulatedDongle : public ITransport {
     DeviceHandle m_hOpen = kInvalidDeviceHandle;
     DeviceHandle m_hNext = 1;
     bool m_bFailNextName = false;
+    bool m_bWake = false;
     std::deque<DongleReport> m_input;
     std::vector<DongleReport> m_sent;
     ReportListener m_listener;

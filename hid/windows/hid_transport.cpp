@@ -15,14 +15,24 @@ namespace {
 const DWORD kReadWaitMs = static_cast<DWORD>(kInputReportWait.count());
 
 // Cancels the read and waits until the system has let go of its buffer and completion record,
-// which live on the caller's stack.
-void AbandonRead(HANDLE hDevice, OVERLAPPED& overlapped) {
+// which live on the caller's stack. True when the read completed with a report before the
+// cancel reached it, so that the report is not lost.
+bool AbandonRead(HANDLE hDevice, OVERLAPPED& overlapped) {
     CancelIo(hDevice);
-    DWORD nIgnored = 0;
-    GetOverlappedResult(hDevice, &overlapped, &nIgnored, TRUE);
+    DWORD nRead = 0;
+    return GetOverlappedResult(hDevice, &overlapped, &nRead, TRUE) && nRead > 0;
 }
 
 }  // namespace
+
+CHidTransport::CHidTransport(HidApi& api)
+    : m_api(api), m_hWake(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+CHidTransport::~CHidTransport() {
+    if (m_hWake != nullptr) {
+        CloseHandle(m_hWake);
+    }
+}
 
 bool CHidTransport::BindHidApi() {
     const HMODULE hModule = LoadHidLibrary();
@@ -47,7 +57,10 @@ bool CHidTransport::ReadDongleEvent(DongleDevice device, DongleEvent& event) {
     DongleReport buffer = MakeReadBuffer();
     const HANDLE hEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (hEvent == nullptr) {
-        Sleep(kReadWaitMs);  // keeps the cycle's pace as if the dongle were silent
+        // Keeps the cycle's pace as if the dongle were silent.
+        if (m_hWake == nullptr || WaitForSingleObject(m_hWake, kReadWaitMs) == WAIT_FAILED) {
+            Sleep(kReadWaitMs);
+        }
         return false;
     }
     OVERLAPPED overlapped{};
@@ -56,15 +69,18 @@ bool CHidTransport::ReadDongleEvent(DongleDevice device, DongleEvent& event) {
     const bool bIssued =
         ReadFile(hDevice, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped) ||
         GetLastError() == ERROR_IO_PENDING;
-    const bool bCompleted = WaitForSingleObject(hEvent, kReadWaitMs) == WAIT_OBJECT_0;
+    const HANDLE waits[] = {hEvent, m_hWake};
+    const DWORD nWaitEnd =
+        WaitForMultipleObjects(m_hWake != nullptr ? 2 : 1, waits, FALSE, kReadWaitMs);
     DWORD nRead = 0;
     bool bRead = false;
-    if (bCompleted) {
+    if (nWaitEnd == WAIT_OBJECT_0) {
         // The event also ends a read that failed (the dongle gone mid-read): only bytes that
         // really arrived are a report.
         bRead = GetOverlappedResult(hDevice, &overlapped, &nRead, FALSE) && nRead > 0;
     } else if (bIssued) {
-        AbandonRead(hDevice, overlapped);
+        // Timed out or woken: the read is abandoned, unless its report arrived just now.
+        bRead = AbandonRead(hDevice, overlapped);
     }
     CloseHandle(hEvent);
     if (!bRead) {
@@ -72,6 +88,12 @@ bool CHidTransport::ReadDongleEvent(DongleDevice device, DongleEvent& event) {
     }
     DecodeDongleEvent(buffer, event);
     return true;
+}
+
+void CHidTransport::WakeRead() {
+    if (m_hWake != nullptr) {
+        SetEvent(m_hWake);
+    }
 }
 
 bool CHidTransport::ReadProductString(DongleDevice device, WideText& text) {

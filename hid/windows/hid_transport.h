@@ -6,23 +6,29 @@
 namespace sonvik::windows_hid {
 
 // The transport over hid.dll, SetupAPI and overlapped file I/O. Handles are the open
-// interfaces' file handles. It keeps no state between calls beyond the bound entry points.
+// interfaces' file handles. It keeps no state between calls beyond the bound entry points and
+// the wake event.
 class CHidTransport : public ITransport {
   public:
     // The table to use; the process's own unless a test hands in another.
-    explicit CHidTransport(HidApi& api = GetHidApi()) : m_api(api) {}
-    ~CHidTransport() override = default;
+    explicit CHidTransport(HidApi& api = GetHidApi());
+    ~CHidTransport() override;
+    CHidTransport(const CHidTransport&) = delete;
+    CHidTransport& operator=(const CHidTransport&) = delete;
 
     // Loads hid.dll and binds its entry points into the table.
     bool BindHidApi() override;
     bool FindDongle(DongleDevice& device) override;
     bool SendReport(DongleDevice device, const DongleReport& report) override;
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
+    void WakeRead() override;
     bool ReadProductString(DongleDevice device, WideText& text) override;
     void CloseDongle(DeviceHandle hDevice) override;
 
   private:
     HidApi& m_api;
+    // Auto-reset: set by WakeRead, taken by the one read it ends.
+    HANDLE m_hWake;
 };
 
 }  // namespace sonvik::windows_hid

@@ -8,7 +8,7 @@ namespace {
 
 class SimulatedHarness {
   public:
-    static constexpr std::chrono::milliseconds kWait{60};
+    static constexpr std::chrono::milliseconds kWait{200};
     static constexpr bool kShortReports = false;  // it is handed whole reports only
 
     ITransport& Transport() { return m_dongle; }

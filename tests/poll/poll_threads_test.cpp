@@ -13,6 +13,7 @@
 #include "poll/poll_loop.h"
 #include "protocol/host_commands.h"
 #include "support/catalogue.h"
+#include "support/debug_capture.h"
 #include "support/null_panel.h"
 #include "support/report_builder.h"
 
@@ -105,6 +106,40 @@ TEST(PollThreads, StopsWithinACycleWhileSearching) {
     app.m_bRunning = 0;
     worker.join();
     EXPECT_TRUE(dongle.SentReports().empty());
+}
+
+// A raised flag ends the worker's wait for an input report: the request goes out long before a
+// silent dongle's read would have ended, and the read cut short is not reported as a failure.
+TEST(PollThreads, ARaisedFlagEndsTheReadsWaitAndIsCarriedOutAtOnce) {
+    ResetCallState();
+    CSimulatedDongle::Options options = test::InstantDongle();
+    options.readWait = std::chrono::seconds(60);
+    CSimulatedDongle dongle(options);
+    test::NullPanel panel;
+    CSonvikApp app;
+    app.m_pDlg = &panel;
+    app.m_pTransport = &dongle;
+    app.m_nVendorId = test::kTestVendorId;
+    test::DebugCapture capture;
+    panel.GetRequestFlags().SetWakeTarget(&dongle);
+
+    std::atomic<bool> bCycled{false};
+    std::thread worker([&] {
+        RunPollCycle(app);  // opens the dongle, then waits for a report
+        bCycled = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return dongle.SentReports().size() >= 9; }));
+    panel.GetRequestFlags().Raise(TransferAudio);
+    const bool bEnded = Eventually([&] { return bCycled.load(); });
+    if (!bEnded) {
+        dongle.WakeRead();  // the wake was lost: let the worker go before failing
+    }
+    worker.join();
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(dongle.SentReports().back(), Report({2, 5, 1}));
+    EXPECT_EQ(capture.Text().find("USB report not read"), std::string::npos);
+    panel.GetRequestFlags().SetWakeTarget(nullptr);
+    ResetCallState();
 }
 
 }  // namespace

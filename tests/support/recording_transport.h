@@ -17,6 +17,7 @@ class RecordingTransport : public ITransport {
         return m_bDeliver;
     }
     bool ReadDongleEvent(DongleDevice, DongleEvent&) override { return false; }
+    void WakeRead() override {}
     bool ReadProductString(DongleDevice, WideText&) override { return false; }
     void CloseDongle(DeviceHandle) override {}
 

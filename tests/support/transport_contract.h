@@ -104,6 +104,42 @@ TYPED_TEST_P(TransportContract, AReportArrivingDuringTheWaitEndsItAndIsDecoded) 
     harness.Close(device);
 }
 
+TYPED_TEST_P(TransportContract, AWakeEndsTheWaitAtOnceAndTheReadAnswersFalse) {
+    auto& harness = this->m_harness;
+    const DongleDevice device = harness.Open();
+    for (const DongleDevice& reader : {device, DongleDevice{}}) {
+        std::thread waker =
+            this->After(TypeParam::kWait / 4, [&] { harness.Transport().WakeRead(); });
+        DongleEvent event = this->MarkedEvent();
+        const auto start = TestFixture::Clock::now();
+        EXPECT_FALSE(harness.Transport().ReadDongleEvent(reader, event));
+        const auto waited = this->Since(start);
+        waker.join();
+        EXPECT_LT(waited, TypeParam::kWait * 3 / 4);
+        this->ExpectMarked(event);
+    }
+    harness.Close(device);
+}
+
+TYPED_TEST_P(TransportContract, WakesBeforeAReadEndThatOneReadOnly) {
+    auto& harness = this->m_harness;
+    const DongleDevice device = harness.Open();
+    harness.Transport().WakeRead();
+    harness.Transport().WakeRead();
+    DongleEvent event;
+    const auto start = TestFixture::Clock::now();
+    EXPECT_FALSE(harness.Transport().ReadDongleEvent(device, event));
+    EXPECT_LT(this->Since(start), TypeParam::kWait / 2);
+    // Had the second wake been kept, it would end this read before the report came.
+    std::thread dongle = this->After(TypeParam::kWait / 4, [&] {
+        harness.SendInput(TestFixture::Whole({2, 0, 4}));
+    });
+    EXPECT_TRUE(harness.Transport().ReadDongleEvent(device, event));
+    dongle.join();
+    EXPECT_EQ(event.Payload[0], 4);
+    harness.Close(device);
+}
+
 TYPED_TEST_P(TransportContract, AShortReportReadsAsZerosPastItsEnd) {
     if (!TypeParam::kShortReports) {
         GTEST_SKIP() << "this binding's reports are always whole";
@@ -179,7 +215,8 @@ TYPED_TEST_P(TransportContract, NoHandleIsLeftBehind) {
 REGISTER_TYPED_TEST_SUITE_P(TransportContract,
                             AReadWithNothingToReadGivesUpAfterItsWaitAndLeavesTheEvent,
                             AReportArrivingDuringTheWaitEndsItAndIsDecoded,
-                            AShortReportReadsAsZerosPastItsEnd,
+                            AWakeEndsTheWaitAtOnceAndTheReadAnswersFalse,
+                            WakesBeforeAReadEndThatOneReadOnly, AShortReportReadsAsZerosPastItsEnd,
                             AReadThatFailsAfterItWasIssuedAnswersFalse,
                             ADeadHandleFailsEveryOperation, NoHandleIsLeftBehind);
 
