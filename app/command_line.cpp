@@ -71,7 +71,7 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
             continue;
         }
         const std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--vid" && name != "--pid") {
+        if (name != "--vid" && name != "--pid" && name != "--trace") {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
         }
@@ -83,6 +83,14 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
         } else {
             error = std::string(name) + " needs a value";
             return false;
+        }
+        if (name == "--trace") {
+            if (value.empty()) {
+                error = "--trace needs a file name";
+                return false;
+            }
+            options.traceFile = std::string(value);
+            continue;
         }
         auto& id = name == "--vid" ? options.vendorId : options.productId;
         if (!ParseIdOption(name, value, id, error)) {

@@ -17,6 +17,7 @@ struct CommandLine {
     bool bConsole = false;   // commands on standard input, reports on standard output
     bool bHelp = false;
     bool bVersion = false;
+    std::optional<std::string> traceFile;  // "-": standard output
 };
 
 // The optional configuration file: the same two IDs.

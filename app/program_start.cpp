@@ -47,6 +47,9 @@ ProgramStart ReadProgramStart(std::span<const std::string_view> args,
                     "--console and --debug are for the Linux program; on Windows the diagnostic "
                     "lines go to the debugger output");
     }
+    if (!platform.bHasConsole && start.options.traceFile == "-") {
+        return Stop(kUsageError, "--trace -: there is no standard output here; name a file");
+    }
     if (start.options.bHelp) {
         return Stop(0, HelpText(platform));
     }
@@ -74,7 +77,12 @@ std::string HelpText(const ProgramPlatform& platform) {
                        Hex(defaults.nProductId) +
                        ")\n"
                        "                IDs are hex with 0x, or decimal\n"
-                       "  --simulate    run against the built-in simulated dongle\n";
+                       "  --simulate    run against the built-in simulated dongle\n" +
+                       std::string(platform.bHasConsole
+                                       ? "  --trace FILE  append a timed trace of every report to "
+                                         "FILE (- for standard output)\n"
+                                       : "  --trace FILE  append a timed trace of every report to "
+                                         "FILE\n");
     if (platform.bHasConsole) {
         text +=
             "  --console     also take commands on standard input\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "common/dongle_device.h"
 #include "common/wide_text.h"
@@ -37,6 +38,9 @@ class ITransport : public IReportSender {
 
     // Reads the dongle's USB product name afresh, at most 25 code units; false when it cannot.
     virtual bool ReadProductString(DongleDevice device, WideText& text) = 0;
+
+    // Where an open dongle was found, for people: its node or device path.
+    virtual std::string GetDevicePath(DeviceHandle hDevice) = 0;
 
     // Releases a handle that FindDongle opened: the dongle given up, or left open at exit.
     virtual void CloseDongle(DeviceHandle hDevice) = 0;

@@ -1,6 +1,8 @@
 #include "poll/poll_loop.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "common/debug_output.h"
 #include "common/string_table.h"
@@ -9,6 +11,7 @@
 #include "poll/poll_state.h"
 #include "poll/request_actions.h"
 #include "protocol/host_commands.h"
+#include "protocol/report_trace.h"
 
 namespace sonvik {
 
@@ -40,6 +43,21 @@ void SendSynchronisation(PollState& state, ITransport& transport) {
     SendRoam(transport, device, panel.IsRoaming());
 }
 
+// The trace's record of which dongle the reports that follow went to.
+void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
+    WideText name;
+    transport.ReadProductString(device, name);
+    std::string narrow;
+    for (const char16_t c : name) {
+        narrow.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+    }
+    char szIds[32];
+    std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(device.m_nVendorId),
+                  static_cast<unsigned>(device.m_nProductId));
+    TraceNote("dongle found: " + transport.GetDevicePath(device.m_hDevice) + " " + szIds + " \"" +
+              narrow + "\"");
+}
+
 void SearchForDongle(PollState& state, ITransport& transport) {
     Panel(state).SetUsbNameText(SearchingText());
     Panel(state).SetDongleStateText(WideText());
@@ -49,6 +67,9 @@ void SearchForDongle(PollState& state, ITransport& transport) {
         return;
     }
     state.m_hDevice.store(device.m_hDevice, std::memory_order_release);
+    if (IsReportTraceOn()) {
+        TraceDongleFound(transport, device);
+    }
     // Requests raised while no dongle was open are dropped.
     Panel(state).GetRequestFlags().ClearAll();
     SendSynchronisation(state, transport);
@@ -67,6 +88,7 @@ void ReadProductName(PollState& state, ITransport& transport) {
     state.m_nNameFailures = 0;
     const DeviceHandle hDevice = state.m_hDevice.exchange(kInvalidDeviceHandle);
     transport.CloseDongle(hDevice);
+    TraceNote("dongle given up");
 }
 
 void DispatchHandsFreeRequest(PollState& state, ITransport& transport, const DongleEvent& event) {

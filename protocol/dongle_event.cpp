@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/debug_output.h"
+#include "protocol/report_trace.h"
 
 namespace sonvik {
 
@@ -46,6 +47,7 @@ void DecodeDongleEvent(const DongleReport& report, DongleEvent& event) {
     }
     event.PayloadCount = kEventPayloadCount;
     TraceEvent(event);
+    TraceInputReport(report);
 }
 
 std::int32_t ParseMemoryLocation(const DongleEvent& event) {

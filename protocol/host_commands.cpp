@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/report_sender.h"
+#include "protocol/report_trace.h"
 
 namespace sonvik {
 
@@ -25,16 +26,23 @@ std::uint8_t Flag(bool bValue) {
     return bValue ? 1 : 0;
 }
 
+// Every sender ends here: the report goes out, and into the trace with what the system said.
+bool Send(IReportSender& transport, DongleDevice device, const DongleReport& report) {
+    const bool bSent = transport.SendReport(device, report);
+    TraceOutputReport(report, bSent);
+    return bSent;
+}
+
 bool SendWithFlagByte(IReportSender& transport, DongleDevice device, HostCommand nCommand,
                       std::uint8_t nSubCode, std::uint8_t nByte3) {
     DongleReport report = ComposeReport(nCommand, nSubCode);
     report[3] = nByte3;
-    return transport.SendReport(device, report);
+    return Send(transport, device, report);
 }
 
 bool SendBare(IReportSender& transport, DongleDevice device, HostCommand nCommand,
               std::uint8_t nSubCode) {
-    return transport.SendReport(device, ComposeReport(nCommand, nSubCode));
+    return Send(transport, device, ComposeReport(nCommand, nSubCode));
 }
 
 }  // namespace
@@ -58,7 +66,7 @@ bool SendCallStatusWithNumber(IReportSender& transport, DongleDevice device, Cal
     report[3] = kInternationalNumberType;
     report[4] = static_cast<std::uint8_t>(kCallerNumberLength);
     std::copy_n(pszNumber, kCallerNumberLength, report.begin() + 5);
-    return transport.SendReport(device, report);
+    return Send(transport, device, report);
 }
 
 bool SendSignalStrength(IReportSender& transport, DongleDevice device, std::uint32_t nLevel) {
@@ -81,7 +89,7 @@ bool SendNetworkOperator(IReportSender& transport, DongleDevice device, const Wi
     for (std::size_t i = 0; i < nCount; ++i) {
         report[4 + i] = LowByte(name[i]);
     }
-    return transport.SendReport(device, report);
+    return Send(transport, device, report);
 }
 
 bool SendNetworkAvailable(IReportSender& transport, DongleDevice device, bool bAvailable) {
@@ -113,7 +121,7 @@ bool SendCallListEntry(IReportSender& transport, DongleDevice device, const Call
     report[8] = entry.NumberType;
     report[9] = static_cast<std::uint8_t>(nLength);
     std::copy_n(entry.Number, nLength, report.begin() + 10);
-    return transport.SendReport(device, report);
+    return Send(transport, device, report);
 }
 
 bool SendVoiceRecognition(IReportSender& transport, DongleDevice device, bool bEnabled) {

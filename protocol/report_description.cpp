@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "protocol/dongle_event.h"
+
 namespace sonvik {
 
 namespace {
@@ -13,6 +15,11 @@ constexpr const char* kCallStates[] = {"NoCall",     "IncomingCall",          "O
 constexpr const char* kDeviceStates[] = {"(sync)",      "DFU",  "DUT",     "Inquiry",
                                          "InquiryScan", "Page", "PageScan"};
 constexpr const char* kAnswered[] = {"memory dial", "last number redial", "call list"};
+constexpr const char* kLinkStates[] = {"Inquiring", "InquiryScan", "Paging", "PageScan",
+                                       "Connected"};
+constexpr const char* kHandsFreeRequests[] = {
+    "HfAnswer", "HfHangUp", "HfDial", "HfMemoryDial", "HfLastNumberRedial", "HfListCurrentCalls"};
+constexpr const char* kAudioStates[] = {"state 0", "disconnected", "connected"};
 
 template <std::size_t N>
 std::string Pick(const char* const (&names)[N], std::uint8_t nIndex) {
@@ -53,6 +60,17 @@ std::string DescribeNetworkStatus(const DongleReport& r) {
     }
 }
 
+// The event a report decodes to, without the decoder's diagnostics and trace.
+DongleEvent EventOf(const DongleReport& r) {
+    DongleEvent event;
+    event.Command = r[1];
+    event.PayloadCount = kEventPayloadCount;
+    for (std::size_t i = 0; i < event.Payload.size(); ++i) {
+        event.Payload[i] = r[2 + i];
+    }
+    return event;
+}
+
 std::string DescribeCallListEntry(const DongleReport& r) {
     return "CallListEntry " + std::to_string(r[3]) + (r[4] != 0 ? " incoming" : " outgoing") +
            " status " + std::to_string(r[5]);
@@ -84,6 +102,26 @@ std::string DescribeHostReport(const DongleReport& r) {
             return DescribeCallListEntry(r);
         case VoiceRecognition:
             return "VoiceRecognition " + OnOff(r[2]);
+        default:
+            return "command " + std::to_string(r[1]);
+    }
+}
+
+std::string DescribeDongleReport(const DongleReport& r) {
+    switch (r[1]) {
+        case DongleStateReport:
+            return "DongleStateReport " + Pick(kLinkStates, r[2]);
+        case HandsFreeRequest: {
+            std::string text = "HandsFreeRequest " + Pick(kHandsFreeRequests, r[2]);
+            if (r[2] == HfMemoryDial) {
+                text += " " + std::to_string(ParseMemoryLocation(EventOf(r)));
+            }
+            return text;
+        }
+        case AudioStateReport:
+            return "AudioStateReport " + Pick(kAudioStates, r[2]);
+        case VoiceRecognitionReport:
+            return "VoiceRecognitionReport " + OnOff(r[2]);
         default:
             return "command " + std::to_string(r[1]);
     }

@@ -3,18 +3,40 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/console/console.h"
 #include "app/linux/console_reader.h"
 #include "app/linux/program_options.h"
 #include "app/qt/sonvik_dlg.h"
 #include "app/sonvik_app.h"
+#include "app/trace_writer.h"
 #include "common/stream_debug_sink.h"
 #include "hid/linux/hidraw_transport.h"
 
 namespace {
 
 using namespace sonvik;
+
+const ProgramClock::time_point kProgramStart = ProgramClock::now();
+
+// The trace file, opened for appending before the window opens; nullptr when it cannot be.
+std::FILE* OpenTraceFile(const std::string& path) {
+    if (path == "-") {
+        return stdout;
+    }
+    std::FILE* pFile = std::fopen(path.c_str(), "a");
+    if (pFile == nullptr) {
+        std::fprintf(stderr, "sonvik: cannot open the trace file '%s': %s\n", path.c_str(),
+                     std::strerror(errno));
+    }
+    return pFile;
+}
 
 int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
     QApplication application(argc, argv);
@@ -51,7 +73,21 @@ int main(int argc, char** argv) {
     if (start.options.bDebug) {
         SetDebugSink(&stderrSink);
     }
+    std::FILE* pTraceFile = nullptr;
+    if (start.options.traceFile && !(pTraceFile = OpenTraceFile(*start.options.traceFile))) {
+        return kUsageError;
+    }
+    CTraceWriter traceWriter(pTraceFile, kProgramStart);
+    std::optional<CProgramTrace> trace;
+    if (pTraceFile != nullptr) {
+        const std::vector<std::string_view> args(argv + 1, argv + argc);
+        trace.emplace(traceWriter, args);
+    }
     const int nExit = RunProgram(argc, argv, start.options, start.ids);
+    trace.reset();
+    if (pTraceFile != nullptr && pTraceFile != stdout) {
+        std::fclose(pTraceFile);
+    }
     SetDebugSink(nullptr);
     return nExit;
 }

@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,17 @@
 
 namespace {
 
-// The command line's arguments after the program's name. The options are ASCII, so anything
-// else only has to stay recognisably wrong.
+// The command line's arguments after the program's name, in UTF-8.
 std::vector<std::string> CommandLineArguments() {
     int nArgs = 0;
     LPWSTR* ppszArgs = CommandLineToArgvW(GetCommandLineW(), &nArgs);
     std::vector<std::string> args;
     for (int i = 1; ppszArgs != nullptr && i < nArgs; ++i) {
-        std::string arg;
-        for (const wchar_t* p = ppszArgs[i]; *p != L'\0'; ++p) {
-            arg += *p < 0x80 ? static_cast<char>(*p) : '?';
-        }
+        const int nBytes =
+            WideCharToMultiByte(CP_UTF8, 0, ppszArgs[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(std::max(nBytes, 1)), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, ppszArgs[i], -1, arg.data(), nBytes, nullptr, nullptr);
+        arg.pop_back();  // the terminator
         args.push_back(std::move(arg));
     }
     LocalFree(ppszArgs);

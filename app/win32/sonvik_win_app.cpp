@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/win32/registry_ids.h"
@@ -11,9 +12,18 @@ namespace sonvik::win32 {
 
 namespace {
 
+const ProgramClock::time_point kProgramStart = ProgramClock::now();
+
+std::wstring Widen(const std::string& utf8) {
+    const int nUnits = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(nUnits, 1)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), nUnits);
+    wide.pop_back();  // the terminator
+    return wide;
+}
+
 void ShowMessage(const std::string& text, UINT nIcon) {
-    const std::wstring wide(text.begin(), text.end());
-    MessageBoxW(nullptr, wide.c_str(), L"Sonvik", MB_OK | nIcon);
+    MessageBoxW(nullptr, Widen(text).c_str(), L"Sonvik", MB_OK | nIcon);
 }
 
 }  // namespace
@@ -44,12 +54,35 @@ bool CSonvikWinApp::ReadOptions(ProgramStart& start) {
     return start.bRun;
 }
 
+CSonvikWinApp::~CSonvikWinApp() {
+    m_trace.reset();
+    if (m_pTraceFile != nullptr) {
+        std::fclose(m_pTraceFile);
+    }
+}
+
+bool CSonvikWinApp::OpenTrace(const CommandLine& options) {
+    if (!options.traceFile) {
+        return true;
+    }
+    m_pTraceFile = _wfopen(Widen(*options.traceFile).c_str(), L"a");
+    if (m_pTraceFile == nullptr) {
+        ShowMessage("Cannot open the trace file '" + *options.traceFile + "'.", MB_ICONERROR);
+        m_nExitCode = kUsageError;
+        return false;
+    }
+    m_traceWriter.emplace(m_pTraceFile, kProgramStart);
+    const std::vector<std::string_view> args(m_args.begin(), m_args.end());
+    m_trace.emplace(*m_traceWriter, args);
+    return true;
+}
+
 BOOL CSonvikWinApp::InitInstance() {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     CWinApp::InitInstance();
     ProgramStart start;
-    if (!ReadOptions(start)) {
+    if (!ReadOptions(start) || !OpenTrace(start.options)) {
         return FALSE;
     }
     m_dongle.emplace(start.options.bSimulate, start.ids, m_hidTransport);
@@ -57,6 +90,7 @@ BOOL CSonvikWinApp::InitInstance() {
     auto pDlg = std::make_unique<CSonvikDlg>();
     RunModalSession(m_app, *pDlg);
     pDlg.reset();
+    m_trace.reset();  // its end note after the leaving report
     return FALSE;
 }
 

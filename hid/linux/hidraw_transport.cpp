@@ -94,7 +94,7 @@ bool CHidrawTransport::FindDongle(DongleDevice& device) {
         }
         {
             std::lock_guard lock(m_mutex);
-            m_productFiles[fd] = FindUsbProductFile(node.sysPath);
+            m_openNodes[fd] = {node.devicePath, FindUsbProductFile(node.sysPath)};
         }
         device.m_hDevice = fd;
         return true;
@@ -165,9 +165,9 @@ bool CHidrawTransport::ReadProductString(DongleDevice device, WideText& text) {
     std::string productFile;
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_productFiles.find(device.m_hDevice);
-        if (it != m_productFiles.end()) {
-            productFile = it->second;
+        const auto it = m_openNodes.find(device.m_hDevice);
+        if (it != m_openNodes.end()) {
+            productFile = it->second.productFile;
         }
     }
     std::string name = szName;
@@ -181,13 +181,19 @@ bool CHidrawTransport::ReadProductString(DongleDevice device, WideText& text) {
     return true;
 }
 
+std::string CHidrawTransport::GetDevicePath(DeviceHandle hDevice) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_openNodes.find(hDevice);
+    return it != m_openNodes.end() ? it->second.devicePath : std::string();
+}
+
 void CHidrawTransport::CloseDongle(DeviceHandle hDevice) {
     if (hDevice == kInvalidDeviceHandle) {
         return;
     }
     {
         std::lock_guard lock(m_mutex);
-        m_productFiles.erase(hDevice);
+        m_openNodes.erase(hDevice);
     }
     ::close(AsFd(hDevice));
 }

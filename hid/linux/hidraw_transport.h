@@ -29,6 +29,7 @@ class CHidrawTransport : public ITransport {
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
     void WakeRead() override;
     bool ReadProductString(DongleDevice device, WideText& text) override;
+    std::string GetDevicePath(DeviceHandle hDevice) override;
     void CloseDongle(DeviceHandle hDevice) override;
 
   private:
@@ -38,8 +39,13 @@ class CHidrawTransport : public ITransport {
     HidrawRoots m_roots;
     NoticeFunction m_notice;
     std::mutex m_mutex;
-    // For each open handle, where its USB product name is read (empty: no USB parent).
-    std::map<DeviceHandle, std::string> m_productFiles;
+    // For each open handle, its node and where its USB product name is read (empty: no USB
+    // parent).
+    struct OpenNodeFiles {
+        std::string devicePath;
+        std::string productFile;
+    };
+    std::map<DeviceHandle, OpenNodeFiles> m_openNodes;
     bool m_bPermissionNoticed = false;
     // Written by WakeRead, polled beside the node by every read.
     int m_wakeFd;

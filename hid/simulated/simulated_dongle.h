@@ -38,6 +38,7 @@ class CSimulatedDongle : public ITransport {
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
     void WakeRead() override;
     bool ReadProductString(DongleDevice device, WideText& text) override;
+    std::string GetDevicePath(DeviceHandle) override { return "(simulated)"; }
     void CloseDongle(DeviceHandle hDevice) override;
 
     // The hands-free side and the cable.

@@ -14,8 +14,10 @@ namespace {
 
 constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;  // 18
 
-// The interface's path, opened at once; the path's buffer goes whatever the outcome.
-HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData) {
+// The interface's path, opened at once and kept in path; the path's buffer goes whatever the
+// outcome.
+HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData,
+                     std::wstring& path) {
     DWORD nRequired = 0;
     SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, nullptr, 0, &nRequired, nullptr);
     if (nRequired < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
@@ -31,6 +33,7 @@ HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData)
     HANDLE hInterface = INVALID_HANDLE_VALUE;
     if (SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, pDetail, nRequired, nullptr,
                                          nullptr)) {
+        path = pDetail->DevicePath;
         hInterface = CreateFileW(pDetail->DevicePath, GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OVERLAPPED, nullptr);
@@ -73,7 +76,7 @@ bool IsDongle(const HidApi& api, HANDLE hInterface, const DongleDevice& device) 
 
 }  // namespace
 
-bool FindDongleInterface(const HidApi& api, DongleDevice& device) {
+bool FindDongleInterface(const HidApi& api, DongleDevice& device, std::wstring& path) {
     if (api.pGetHidGuid == nullptr) {
         return false;
     }
@@ -88,7 +91,7 @@ bool FindDongleInterface(const HidApi& api, DongleDevice& device) {
     for (DWORD nIndex = 0;
          SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass, nIndex, &interfaceData);
          ++nIndex) {
-        const HANDLE hInterface = OpenInterface(hInfoSet, interfaceData);
+        const HANDLE hInterface = OpenInterface(hInfoSet, interfaceData, path);
         if (hInterface == INVALID_HANDLE_VALUE) {
             continue;  // held by another without sharing, or not ours to write: passed over
         }

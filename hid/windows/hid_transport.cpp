@@ -40,7 +40,23 @@ bool CHidTransport::BindHidApi() {
 }
 
 bool CHidTransport::FindDongle(DongleDevice& device) {
-    return FindDongleInterface(m_api, device);
+    std::wstring path;
+    if (!FindDongleInterface(m_api, device, path)) {
+        return false;
+    }
+    std::string narrow;  // interface paths are ASCII
+    for (const wchar_t c : path) {
+        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    std::lock_guard lock(m_mutex);
+    m_paths[device.m_hDevice] = std::move(narrow);
+    return true;
+}
+
+std::string CHidTransport::GetDevicePath(DeviceHandle hDevice) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_paths.find(hDevice);
+    return it != m_paths.end() ? it->second : std::string();
 }
 
 bool CHidTransport::SendReport(DongleDevice device, const DongleReport& report) {
@@ -111,6 +127,10 @@ bool CHidTransport::ReadProductString(DongleDevice device, WideText& text) {
 }
 
 void CHidTransport::CloseDongle(DeviceHandle hDevice) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_paths.erase(hDevice);
+    }
     CloseHandle(ToHandle(hDevice));
 }
 

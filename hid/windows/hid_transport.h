@@ -1,5 +1,9 @@
 #pragma once
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "hid/transport.h"
 #include "hid/windows/hid_api.h"
 
@@ -23,12 +27,15 @@ class CHidTransport : public ITransport {
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
     void WakeRead() override;
     bool ReadProductString(DongleDevice device, WideText& text) override;
+    std::string GetDevicePath(DeviceHandle hDevice) override;
     void CloseDongle(DeviceHandle hDevice) override;
 
   private:
     HidApi& m_api;
     // Auto-reset: set by WakeRead, taken by the one read it ends.
     HANDLE m_hWake;
+    std::mutex m_mutex;
+    std::map<DeviceHandle, std::string> m_paths;  // of the open interfaces
 };
 
 }  // namespace sonvik::windows_hid

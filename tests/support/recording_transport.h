@@ -19,6 +19,7 @@ class RecordingTransport : public ITransport {
     bool ReadDongleEvent(DongleDevice, DongleEvent&) override { return false; }
     void WakeRead() override {}
     bool ReadProductString(DongleDevice, WideText&) override { return false; }
+    std::string GetDevicePath(DeviceHandle) override { return {}; }
     void CloseDongle(DeviceHandle) override {}
 
     std::vector<DongleReport> m_sent;
