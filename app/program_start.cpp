@@ -42,12 +42,12 @@ ProgramStart ReadProgramStart(std::span<const std::string_view> args,
     if (!ParseCommandLine(args, start.options, error)) {
         return Stop(kUsageError, error);
     }
-    if (!platform.bHasConsole && (start.options.bConsole || start.options.bDebug)) {
+    if (!platform.bHasStandardError && start.options.bDebug) {
         return Stop(kUsageError,
-                    "--console and --debug are for the Linux program; on Windows the diagnostic "
-                    "lines go to the debugger output");
+                    "--debug is for the Linux program; on Windows the diagnostic lines go to the "
+                    "debugger output");
     }
-    if (!platform.bHasConsole && start.options.traceFile == "-") {
+    if (!platform.bHasStandardError && start.options.traceFile == "-") {
         return Stop(kUsageError, "--trace -: there is no standard output here; name a file");
     }
     if (start.options.bHelp) {
@@ -78,15 +78,14 @@ std::string HelpText(const ProgramPlatform& platform) {
                        ")\n"
                        "                IDs are hex with 0x, or decimal\n"
                        "  --simulate    run against the built-in simulated dongle\n" +
-                       std::string(platform.bHasConsole
+                       std::string(platform.bHasStandardError
                                        ? "  --trace FILE  append a timed trace of every report to "
                                          "FILE (- for standard output)\n"
                                        : "  --trace FILE  append a timed trace of every report to "
                                          "FILE\n");
-    if (platform.bHasConsole) {
-        text +=
-            "  --console     also take commands on standard input\n"
-            "  --debug       write the diagnostic lines to standard error\n";
+    text += "  --console     also take commands on standard input\n";
+    if (platform.bHasStandardError) {
+        text += "  --debug       write the diagnostic lines to standard error\n";
     }
     return text +
            "  --help        show this text\n"

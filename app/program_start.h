@@ -14,9 +14,9 @@ namespace sonvik {
 
 // What a platform's program says of itself in the help text, and what it can do.
 struct ProgramPlatform {
-    std::string_view programName;  // "sonvik"
-    bool bHasConsole = false;      // --console and --debug (standard streams)
-    std::string configHelp;        // where else the IDs can be set, as whole lines
+    std::string_view programName;    // "sonvik"
+    bool bHasStandardError = false;  // --debug, and --trace - (Windows has the debugger)
+    std::string configHelp;          // where else the IDs can be set, as whole lines
 };
 
 // Reads the platform's configuration of the IDs (a file, the registry) once the options are

@@ -111,6 +111,19 @@ DongleReport InputReport(int nCommand, std::uint8_t nFirst) {
 CConsole::CConsole(IConsolePanel& panel, CSimulatedDongle* pDongle, LineWriter write)
     : m_panel(panel), m_pDongle(pDongle), m_write(std::move(write)) {}
 
+CConsole::~CConsole() {
+    if (m_pDongle != nullptr) {
+        m_pDongle->SetReportListener({});
+    }
+}
+
+void CConsole::EchoOutputReports() {
+    if (m_pDongle != nullptr) {
+        m_pDongle->SetReportListener(
+            [this](const DongleReport& report) { m_write(FormatOutputLine(report)); });
+    }
+}
+
 std::string CConsole::FormatOutputLine(const DongleReport& report) {
     return "out " + FormatReportBytes(report) + "  # " + DescribeHostReport(report);
 }

@@ -23,6 +23,13 @@ class CConsole {
 
     void HandleLine(std::string_view line);
 
+    // Every output report the simulated dongle receives becomes an "out" line, until the
+    // console goes; nothing without the simulated dongle.
+    void EchoOutputReports();
+    ~CConsole();
+    CConsole(const CConsole&) = delete;
+    CConsole& operator=(const CConsole&) = delete;
+
     // "out 02 00 01 ...  # HostPresence present": how an output report is shown.
     static std::string FormatOutputLine(const DongleReport& report);
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/console/line_splitter.h"
+
 namespace sonvik {
 
 void CConsoleReader::Start() {
@@ -23,7 +25,7 @@ void CConsoleReader::Stop() {
 }
 
 void CConsoleReader::Read() {
-    std::string pending;
+    CLineSplitter lines;
     char buffer[4096];
     while (!m_bStop) {
         pollfd descriptor{m_fd, POLLIN, 0};
@@ -38,14 +40,10 @@ void CConsoleReader::Read() {
         if (nRead <= 0) {
             break;  // end of input: the program goes on without its console
         }
-        pending.append(buffer, static_cast<std::size_t>(nRead));
-        for (auto nEnd = pending.find('\n'); nEnd != std::string::npos; nEnd = pending.find('\n')) {
-            m_onLine(std::string_view(pending).substr(0, nEnd));
-            pending.erase(0, nEnd + 1);
-        }
+        lines.Feed(std::string_view(buffer, static_cast<std::size_t>(nRead)), m_onLine);
     }
-    if (!pending.empty() && !m_bStop) {
-        m_onLine(pending);
+    if (!m_bStop) {
+        lines.Finish(m_onLine);
     }
 }
 

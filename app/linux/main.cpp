@@ -51,10 +51,7 @@ int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
     CConsole console(dlg, dongle.Simulated(), std::ref(writeLine));
     CConsoleReader reader(STDIN_FILENO, [&](std::string_view line) { console.HandleLine(line); });
     if (options.bConsole) {
-        if (CSimulatedDongle* pSimulated = dongle.Simulated()) {
-            pSimulated->SetReportListener(
-                [&](const DongleReport& report) { writeLine(CConsole::FormatOutputLine(report)); });
-        }
+        console.EchoOutputReports();
         dlg.m_onWindowShown = [&](qt::CPanelWindow&) { reader.Start(); };
     }
     RunModalSession(app, dlg);

@@ -92,6 +92,9 @@ BOOL CSonvikDlg::OnInitDialog() {
     SendMessageW(hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     CDialogStart start(hWnd);
     SetPanelStartValues(start, m_bRequest);
+    if (m_onWindowShown) {
+        m_onWindowShown();
+    }
     return TRUE;  // the focus goes to the first tab stop, the USB name field
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/console/console_panel.h"
 #include "app/control_panel.h"
 #include "app/win32/framework/dialog.h"
@@ -18,6 +20,9 @@ class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
     // Keeps handing the worker's control accesses to the system while it waits, so that one
     // sent just as the window went is still answered.
     void WaitForWorker(std::thread& worker) override;
+
+    // Called on the window's thread once the window is up, for tools that drive it.
+    std::function<void()> m_onWindowShown;
 
     // The operator's side, from any thread, as the keyboard and mouse would do it.
     WideText GetControlText(int nId) override;

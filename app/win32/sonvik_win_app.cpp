@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/console/console.h"
+#include "app/win32/console_io.h"
 #include "app/win32/registry_ids.h"
 #include "app/win32/sonvik_dlg.h"
 
@@ -88,7 +90,15 @@ BOOL CSonvikWinApp::InitInstance() {
     m_dongle.emplace(start.options.bSimulate, start.ids, m_hidTransport);
     PrepareApp(m_app, m_dongle->Transport(), start.ids);
     auto pDlg = std::make_unique<CSonvikDlg>();
+    CLineWriter writeLine;
+    CConsole console(*pDlg, m_dongle->Simulated(), std::ref(writeLine));
+    CConsoleReader reader([&](std::string_view line) { console.HandleLine(line); });
+    if (start.options.bConsole) {
+        console.EchoOutputReports();
+        pDlg->m_onWindowShown = [&] { reader.Start(); };
+    }
     RunModalSession(m_app, *pDlg);
+    reader.Stop();  // before the console and the panel object go
     pDlg.reset();
     m_trace.reset();  // its end note after the leaving report
     return FALSE;

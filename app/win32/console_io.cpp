@@ -1,0 +1,50 @@
+#include "app/win32/console_io.h"
+
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/console/line_splitter.h"
+
+namespace sonvik::win32 {
+
+CConsoleReader::CConsoleReader(LineHandler onLine) : m_pShared(std::make_shared<Shared>()) {
+    m_pShared->onLine = std::move(onLine);
+}
+
+void CConsoleReader::Start() {
+    if (std::exchange(m_bStarted, true)) {
+        return;
+    }
+    std::thread([pShared = m_pShared] {
+        const HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
+        const auto handOver = [&](std::string_view line) {
+            std::lock_guard lock(pShared->mutex);
+            if (!pShared->bStopped) {
+                pShared->onLine(line);
+            }
+        };
+        CLineSplitter lines;
+        char buffer[4096];
+        DWORD nRead = 0;
+        while (hInput != nullptr && hInput != INVALID_HANDLE_VALUE &&
+               ReadFile(hInput, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) {
+            lines.Feed(std::string_view(buffer, nRead), handOver);
+        }
+        lines.Finish(handOver);
+    }).detach();
+}
+
+void CConsoleReader::Stop() {
+    std::lock_guard lock(m_pShared->mutex);
+    m_pShared->bStopped = true;
+}
+
+void CLineWriter::operator()(std::string_view line) {
+    const std::string whole = std::string(line) + "\r\n";
+    std::lock_guard lock(m_mutex);
+    DWORD nWritten = 0;
+    WriteFile(m_hOutput, whole.data(), static_cast<DWORD>(whole.size()), &nWritten, nullptr);
+}
+
+}  // namespace sonvik::win32

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace sonvik::win32 {
+
+// Lines from the process's standard input (a pipe or a file when redirected), each handed over
+// on a thread of its own. The end of the input only ends the reading. A read that blocks cannot
+// be called off, so Stop does not wait for the thread: it makes sure that no line is handed
+// over any more, and leaves the thread to end with the process.
+class CConsoleReader {
+  public:
+    using LineHandler = std::function<void(std::string_view)>;
+
+    explicit CConsoleReader(LineHandler onLine);
+    ~CConsoleReader() { Stop(); }
+    CConsoleReader(const CConsoleReader&) = delete;
+    CConsoleReader& operator=(const CConsoleReader&) = delete;
+
+    void Start();
+    void Stop();
+
+  private:
+    // What the thread shares with the reader, kept alive by whichever goes last.
+    struct Shared {
+        std::mutex mutex;  // held while a line is handed over
+        bool bStopped = false;
+        LineHandler onLine;
+    };
+
+    std::shared_ptr<Shared> m_pShared;
+    bool m_bStarted = false;
+};
+
+// Whole lines to the process's standard output, from several threads.
+class CLineWriter {
+  public:
+    CLineWriter() : m_hOutput(GetStdHandle(STD_OUTPUT_HANDLE)) {}
+    void operator()(std::string_view line);
+
+  private:
+    HANDLE m_hOutput;
+    std::mutex m_mutex;
+};
+
+}  // namespace sonvik::win32
