@@ -24,7 +24,11 @@ TEST(CommandLine, ReadsIdsInHexOrDecimalAndTheFlags) {
 
     CommandLine none;
     ASSERT_TRUE(Parse({}, none, error));
-    EXPECT_FALSE(none.vendorId || none.productId);
+    EXPECT_FALSE(none.vendorId || none.productId || none.traceFile);
+
+    CommandLine traced;
+    ASSERT_TRUE(Parse({"--trace", "-", "--trace=run 1.trace"}, traced, error)) << error;
+    EXPECT_EQ(traced.traceFile, "run 1.trace");  // the last one counts
 }
 
 TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
@@ -32,7 +36,7 @@ TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
         {"--vid"},          {"--vid", ""},    {"--vid=0x"},      {"--vid", "0x10000"},
         {"--pid", "65536"}, {"--pid", "-1"},  {"--pid", "12ab"}, {"--vid", "0xg1"},
         {"--pid", " 12"},   {"--vid", "1e3"}, {"--frobnicate"},  {"extra"},
-        {"--vid=0x0A12x"},  {"--pid=+5"},
+        {"--vid=0x0A12x"},  {"--pid=+5"},     {"--trace"},       {"--trace="},
     };
     for (const auto& args : kBad) {
         CommandLine options;
