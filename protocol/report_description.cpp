@@ -114,7 +114,8 @@ std::string DescribeDongleReport(const DongleReport& r) {
         case HandsFreeRequest: {
             std::string text = "HandsFreeRequest " + Pick(kHandsFreeRequests, r[2]);
             if (r[2] == HfMemoryDial) {
-                text += " " + std::to_string(ParseMemoryLocation(EventOf(r)));
+                text += ' ';
+                text += std::to_string(ParseMemoryLocation(EventOf(r)));
             }
             return text;
         }
