@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/panel_layout.h"
+#include "common/utf8_text.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "poll/request_table.h"
 #include "protocol/dongle_event.h"
@@ -33,20 +34,9 @@ std::string_view Rest(std::string_view text) {
     return nStart == std::string_view::npos ? std::string_view() : text.substr(nStart);
 }
 
+// Digits, as typed: ASCII only, checked by the caller.
 WideText Widen(std::string_view text) {
-    WideText wide;
-    for (const char c : text) {
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    }
-    return wide;
-}
-
-std::string Narrow(const WideText& text) {
-    std::string narrow;
-    for (const char16_t c : text) {
-        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    }
-    return narrow;
+    return WideText(text.begin(), text.end());
 }
 
 bool ParseByte(std::string_view text, int nBase, std::uint8_t& nByte) {
@@ -128,6 +118,18 @@ std::string CConsole::FormatOutputLine(const DongleReport& report) {
     return "out " + FormatReportBytes(report) + "  # " + DescribeHostReport(report);
 }
 
+void CConsole::HandleInputText(std::string_view piece) {
+    const auto handle = [this](std::string_view line) { HandleLine(line); };
+    if (piece.empty()) {
+        m_lines.Finish(handle);
+        return;
+    }
+    m_lines.Feed(piece, handle, [this] {
+        Fail("a line is longer than " + std::to_string(CLineSplitter::kMaxLineLength) +
+             " bytes; it was dropped");
+    });
+}
+
 void CConsole::HandleLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
@@ -175,9 +177,12 @@ bool CConsole::HandlePress(std::string_view rest) {
 bool CConsole::HandleSet(std::string_view rest) {
     const std::string_view what = NextWord(rest);
     if (what == "operator") {
-        // The rest of the line, blanks inside it kept.
-        return m_panel.SetControlText(IDC_OPERATOR, Widen(Rest(rest))) ||
-               Fail("the panel is not open");
+        // The rest of the line, blanks inside it kept, as the panel would hold it typed.
+        const std::optional<WideText> name = DecodeUtf8(Rest(rest));
+        if (!name) {
+            return Fail("the operator name is not valid UTF-8");
+        }
+        return m_panel.SetControlText(IDC_OPERATOR, *name) || Fail("the panel is not open");
     }
     const NamedControl* pField = FindNamed(kNumberFields, what);
     const std::string_view value = NextWord(rest);
@@ -202,7 +207,7 @@ bool CConsole::HandleCheck(std::string_view rest) {
 bool CConsole::HandlePanel() {
     for (const NamedControl& field : kFields) {
         m_write("panel " + std::string(field.name) + " " +
-                Narrow(m_panel.GetControlText(field.nId)));
+                EncodeUtf8(m_panel.GetControlText(field.nId)));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/console/console_panel.h"
+#include "app/console/line_splitter.h"
 #include "protocol/dongle_report.h"
 
 namespace sonvik {
@@ -22,6 +23,10 @@ class CConsole {
     CConsole(IConsolePanel& panel, CSimulatedDongle* pDongle, LineWriter write);
 
     void HandleLine(std::string_view line);
+
+    // Input as it arrives, in pieces of any size: cut into lines and handled. An empty piece is
+    // the end of the input, which hands over a last line without its line end.
+    void HandleInputText(std::string_view piece);
 
     // Every output report the simulated dongle receives becomes an "out" line, until the
     // console goes; nothing without the simulated dongle.
@@ -46,6 +51,7 @@ class CConsole {
     bool Fail(const std::string& why);
     CSimulatedDongle* Dongle();
 
+    CLineSplitter m_lines;
     IConsolePanel& m_panel;
     CSimulatedDongle* m_pDongle;
     LineWriter m_write;

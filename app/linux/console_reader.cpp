@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console/line_splitter.h"
-
 namespace sonvik {
 
 void CConsoleReader::Start() {
@@ -25,7 +23,6 @@ void CConsoleReader::Stop() {
 }
 
 void CConsoleReader::Read() {
-    CLineSplitter lines;
     char buffer[4096];
     while (!m_bStop) {
         pollfd descriptor{m_fd, POLLIN, 0};
@@ -40,10 +37,10 @@ void CConsoleReader::Read() {
         if (nRead <= 0) {
             break;  // end of input: the program goes on without its console
         }
-        lines.Feed(std::string_view(buffer, static_cast<std::size_t>(nRead)), m_onLine);
+        m_onText(std::string_view(buffer, static_cast<std::size_t>(nRead)));
     }
     if (!m_bStop) {
-        lines.Finish(m_onLine);
+        m_onText({});
     }
 }
 

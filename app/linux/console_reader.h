@@ -8,13 +8,14 @@
 
 namespace sonvik {
 
-// Lines from a file descriptor (standard input), each handed over on a thread of its own. The
-// end of the input only ends the reading; Stop ends the thread at any moment.
+// Text from a file descriptor (standard input), handed over in pieces as it arrives, on a thread
+// of its own; an empty piece is the end of the input, which only ends the reading. Stop ends
+// the thread at any moment.
 class CConsoleReader {
   public:
-    using LineHandler = std::function<void(std::string_view)>;
+    using TextHandler = std::function<void(std::string_view)>;
 
-    CConsoleReader(int fd, LineHandler onLine) : m_fd(fd), m_onLine(std::move(onLine)) {}
+    CConsoleReader(int fd, TextHandler onText) : m_fd(fd), m_onText(std::move(onText)) {}
     ~CConsoleReader() { Stop(); }
     CConsoleReader(const CConsoleReader&) = delete;
     CConsoleReader& operator=(const CConsoleReader&) = delete;
@@ -26,7 +27,7 @@ class CConsoleReader {
     void Read();
 
     int m_fd;
-    LineHandler m_onLine;
+    TextHandler m_onText;
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };

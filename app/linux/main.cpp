@@ -49,7 +49,8 @@ int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
     qt::CSonvikDlg dlg;
     CLineWriter writeLine(stdout);
     CConsole console(dlg, dongle.Simulated(), std::ref(writeLine));
-    CConsoleReader reader(STDIN_FILENO, [&](std::string_view line) { console.HandleLine(line); });
+    CConsoleReader reader(STDIN_FILENO,
+                          [&](std::string_view text) { console.HandleInputText(text); });
     if (options.bConsole) {
         console.EchoOutputReports();
         dlg.m_onWindowShown = [&](qt::CPanelWindow&) { reader.Start(); };

@@ -4,12 +4,10 @@
 #include <thread>
 #include <utility>
 
-#include "app/console/line_splitter.h"
-
 namespace sonvik::win32 {
 
-CConsoleReader::CConsoleReader(LineHandler onLine) : m_pShared(std::make_shared<Shared>()) {
-    m_pShared->onLine = std::move(onLine);
+CConsoleReader::CConsoleReader(TextHandler onText) : m_pShared(std::make_shared<Shared>()) {
+    m_pShared->onText = std::move(onText);
 }
 
 void CConsoleReader::Start() {
@@ -18,20 +16,19 @@ void CConsoleReader::Start() {
     }
     std::thread([pShared = m_pShared] {
         const HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
-        const auto handOver = [&](std::string_view line) {
+        const auto handOver = [&](std::string_view text) {
             std::lock_guard lock(pShared->mutex);
             if (!pShared->bStopped) {
-                pShared->onLine(line);
+                pShared->onText(text);
             }
         };
-        CLineSplitter lines;
         char buffer[4096];
         DWORD nRead = 0;
         while (hInput != nullptr && hInput != INVALID_HANDLE_VALUE &&
                ReadFile(hInput, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) {
-            lines.Feed(std::string_view(buffer, nRead), handOver);
+            handOver(std::string_view(buffer, nRead));
         }
-        lines.Finish(handOver);
+        handOver({});
     }).detach();
 }
 

@@ -9,15 +9,16 @@
 
 namespace sonvik::win32 {
 
-// Lines from the process's standard input (a pipe or a file when redirected), each handed over
-// on a thread of its own. The end of the input only ends the reading. A read that blocks cannot
-// be called off, so Stop does not wait for the thread: it makes sure that no line is handed
-// over any more, and leaves the thread to end with the process.
+// Text from the process's standard input (a pipe or a file when redirected), handed over in
+// pieces as it arrives, on a thread of its own; an empty piece is the end of the input, which
+// only ends the reading. A read that blocks cannot be called off, so Stop does not wait for the
+// thread: it makes sure that nothing is handed over any more, and leaves the thread to end with
+// the process.
 class CConsoleReader {
   public:
-    using LineHandler = std::function<void(std::string_view)>;
+    using TextHandler = std::function<void(std::string_view)>;
 
-    explicit CConsoleReader(LineHandler onLine);
+    explicit CConsoleReader(TextHandler onText);
     ~CConsoleReader() { Stop(); }
     CConsoleReader(const CConsoleReader&) = delete;
     CConsoleReader& operator=(const CConsoleReader&) = delete;
@@ -28,9 +29,9 @@ class CConsoleReader {
   private:
     // What the thread shares with the reader, kept alive by whichever goes last.
     struct Shared {
-        std::mutex mutex;  // held while a line is handed over
+        std::mutex mutex;  // held while text is handed over
         bool bStopped = false;
-        LineHandler onLine;
+        TextHandler onText;
     };
 
     std::shared_ptr<Shared> m_pShared;

@@ -92,7 +92,7 @@ BOOL CSonvikWinApp::InitInstance() {
     auto pDlg = std::make_unique<CSonvikDlg>();
     CLineWriter writeLine;
     CConsole console(*pDlg, m_dongle->Simulated(), std::ref(writeLine));
-    CConsoleReader reader([&](std::string_view line) { console.HandleLine(line); });
+    CConsoleReader reader([&](std::string_view text) { console.HandleInputText(text); });
     if (start.options.bConsole) {
         console.EchoOutputReports();
         pDlg->m_onWindowShown = [&] { reader.Start(); };

@@ -14,8 +14,8 @@
 #include <iterator>
 #include <utility>
 
+#include "common/utf8_text.h"
 #include "hid/dongle_recognition.h"
-#include "hid/linux/utf8_text.h"
 #include "protocol/dongle_event.h"
 
 #ifndef HIDIOCSOUTPUT

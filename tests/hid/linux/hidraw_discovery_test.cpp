@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <set>
 
+#include "common/utf8_text.h"
 #include "fake_sysfs.h"
 #include "hid/linux/hidraw_transport.h"
-#include "hid/linux/utf8_text.h"
 
 namespace sonvik::linux_hid {
 namespace {
