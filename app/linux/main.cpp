@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/console/console.h"
+#include "app/linux/close_on_signals.h"
 #include "app/linux/console_reader.h"
 #include "app/linux/program_options.h"
 #include "app/qt/sonvik_dlg.h"
@@ -55,6 +56,7 @@ int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
         console.EchoOutputReports();
         dlg.m_onWindowShown = [&](qt::CPanelWindow&) { reader.Start(); };
     }
+    CCloseOnSignals closeOnSignals([&] { dlg.CloseWindow(); });
     RunModalSession(app, dlg);
     reader.Stop();  // before the panel object goes
     return 0;

@@ -2,6 +2,7 @@
 // call flows as tables of lines, each a command and the lines it must bring, in order.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -206,6 +207,19 @@ TEST_F(ConsoleE2e, EndOfInputDoesNotEndTheProgram) {
 TEST_F(ConsoleE2e, AMalformedIdIsAnErrorNotASilentDefault) {
     Start({"--simulate", "--vid", "0x1FFFF"});
     EXPECT_EQ(m_program->WaitForExit(std::chrono::seconds(5)), 2);
+}
+
+// Ending the program from outside, as a terminal's Ctrl+C or a service manager does, must end
+// it as the close box does: the dongle hears the host leave, and the exit is clean.
+TEST_F(ConsoleE2e, TermAndIntSignalsEndTheProgramAsTheCloseBoxDoes) {
+    for (const int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        Start();
+        ExpectSynchronisation(kNoCall);
+        m_program->Signal(nSignal);
+        ExpectLine("out 02 00 00 00");
+        EXPECT_EQ(m_program->WaitForExit(std::chrono::seconds(5)), 0);
+    }
 }
 
 }  // namespace

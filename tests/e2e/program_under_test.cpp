@@ -11,6 +11,10 @@
 
 namespace sonvik::e2e {
 
+void CProgramUnderTest::Signal(int nSignal) {
+    ::kill(m_pid, nSignal);
+}
+
 CProgramUnderTest::CProgramUnderTest(const std::string& program,
                                      const std::vector<std::string>& args) {
     int inPipe[2];

@@ -17,6 +17,7 @@ class CProgramUnderTest {
 
     void Send(const std::string& line);
     void CloseInput();
+    void Signal(int nSignal);
     // The next line of standard output, or nothing when none comes in time.
     std::optional<std::string> ReadLine(std::chrono::milliseconds wait = std::chrono::seconds(5));
     // The exit status, or nothing while it still runs after the wait.
