@@ -31,6 +31,9 @@ bool CSimulatedDongle::SendReport(DongleDevice device, const DongleReport& repor
             return false;
         }
         m_sent.push_back(report);
+        if (m_sent.size() > kKeptReports) {
+            m_sent.pop_front();
+        }
         listener = m_listener;
     }
     if (listener) {
@@ -126,12 +129,14 @@ bool CSimulatedDongle::IsOpen() const {
 
 std::vector<DongleReport> CSimulatedDongle::SentReports() const {
     std::lock_guard lock(m_mutex);
-    return m_sent;
+    return {m_sent.begin(), m_sent.end()};
 }
 
 std::vector<DongleReport> CSimulatedDongle::TakeSentReports() {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_sent, {});
+    const std::vector<DongleReport> sent(m_sent.begin(), m_sent.end());
+    m_sent.clear();
+    return sent;
 }
 
 std::size_t CSimulatedDongle::QueuedInputCount() const {

@@ -13,8 +13,8 @@
 namespace sonvik {
 
 // A dongle that lives in the program: what the tests drive, and what --simulate runs against.
-// It can be plugged and unplugged, queues the input reports it is given, keeps every output
-// report it receives in order, and can be made to fail one product-name read. Thread-safe: the
+// It can be plugged and unplugged, queues the input reports it is given, keeps the latest output
+// reports it receives in order, and can be made to fail one product-name read. Thread-safe: the
 // worker, the panel's thread and a test or console thread may all use it at once.
 class CSimulatedDongle : public ITransport {
   public:
@@ -28,6 +28,9 @@ class CSimulatedDongle : public ITransport {
     };
 
     using ReportListener = std::function<void(const DongleReport&)>;
+
+    // How many of the latest output reports it keeps, so that a long run does not grow.
+    static constexpr std::size_t kKeptReports = 4096;
 
     explicit CSimulatedDongle(Options options);
 
@@ -70,7 +73,7 @@ class CSimulatedDongle : public ITransport {
     bool m_bFailNextName = false;
     bool m_bWake = false;
     std::deque<DongleReport> m_input;
-    std::vector<DongleReport> m_sent;
+    std::deque<DongleReport> m_sent;  // the latest kKeptReports
     ReportListener m_listener;
 };
 

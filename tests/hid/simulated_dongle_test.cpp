@@ -110,5 +110,22 @@ TEST(SimulatedDongle, TellsItsListenerOfEveryDeliveredReport) {
     EXPECT_EQ(heard, std::vector{Report({2, 0, 1})});
 }
 
+// A long run, as a soak or a day of scenarios, must not grow the dongle: it keeps the latest
+// reports, in order, and drops the oldest.
+TEST(SimulatedDongle, KeepsOnlyTheLatestOutputReports) {
+    CSimulatedDongle dongle(InstantDongle());
+    DongleDevice device = Wanted();
+    ASSERT_TRUE(dongle.FindDongle(device));
+    const std::size_t nSent = CSimulatedDongle::kKeptReports + 1000;
+    for (std::size_t i = 0; i < nSent; ++i) {
+        dongle.SendReport(device, Report({2, 3, 0, static_cast<int>(i % 256)}));
+    }
+    const std::vector<DongleReport> kept = dongle.TakeSentReports();
+    ASSERT_EQ(kept.size(), CSimulatedDongle::kKeptReports);
+    EXPECT_EQ(kept.front()[3], 1000 % 256);
+    EXPECT_EQ(kept.back()[3], (nSent - 1) % 256);
+    EXPECT_TRUE(dongle.SentReports().empty());
+}
+
 }  // namespace
 }  // namespace sonvik
