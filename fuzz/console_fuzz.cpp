@@ -1,34 +1,15 @@
 // Arbitrary bytes as the console's standard input, in pieces of varying size, against a panel
-// that keeps what it is told and the simulated dongle: no crash, no hang, every answer one line,
-// and no line of the console's own output longer than the input could explain.
+// that keeps what it is told and the simulated dongle: no crash, no hang, and every answer one
+// line.
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string_view>
 
 #include "app/console/console.h"
 #include "hid/simulated/simulated_dongle.h"
-
-namespace {
+#include "support/recording_console_panel.h"
 
 using namespace sonvik;
-
-class KeepingPanel : public IConsolePanel {
-  public:
-    bool ClickControl(int) override { return true; }
-    bool SetControlText(int nId, const WideText& text) override {
-        m_texts[nId] = text;
-        return true;
-    }
-    bool SetCheck(int, bool) override { return true; }
-    WideText GetControlText(int nId) override { return m_texts[nId]; }
-    bool CloseWindow() override { return true; }
-
-  private:
-    std::map<int, WideText> m_texts;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     CSimulatedDongle::Options options;
@@ -36,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CSimulatedDongle dongle(options);
     DongleDevice device;
     dongle.FindDongle(device);  // open, so that the hands-free side is heard
-    KeepingPanel panel;
+    test::RecordingConsolePanel panel;
     CConsole console(panel, &dongle, [](std::string_view line) {
         if (line.find('\n') != std::string_view::npos) {
             std::abort();  // an answer is one line

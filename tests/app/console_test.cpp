@@ -3,28 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/panel_layout.h"
+#include "support/recording_console_panel.h"
 
 namespace sonvik {
 namespace {
 
-class RecordingConsolePanel : public IConsolePanel {
-  public:
-    bool ClickControl(int) override { return true; }
-    bool SetControlText(int nId, const WideText& text) override {
-        m_texts[nId] = text;
-        return true;
-    }
-    bool SetCheck(int, bool) override { return true; }
-    WideText GetControlText(int nId) override { return m_texts[nId]; }
-    bool CloseWindow() override { return true; }
-
-    std::map<int, WideText> m_texts;
-};
+using test::RecordingConsolePanel;
 
 class ConsoleTest : public ::testing::Test {
   protected:
