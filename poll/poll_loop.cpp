@@ -6,6 +6,7 @@
 
 #include "common/debug_output.h"
 #include "common/string_table.h"
+#include "common/utf8_text.h"
 #include "phone/call_state_machine.h"
 #include "phone/current_call_list.h"
 #include "poll/poll_state.h"
@@ -47,15 +48,11 @@ void SendSynchronisation(PollState& state, ITransport& transport) {
 void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
     WideText name;
     transport.ReadProductString(device, name);
-    std::string narrow;
-    for (const char16_t c : name) {
-        narrow.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-    }
     char szIds[32];
     std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(device.m_nVendorId),
                   static_cast<unsigned>(device.m_nProductId));
     TraceNote("dongle found: " + transport.GetDevicePath(device.m_hDevice) + " " + szIds + " \"" +
-              narrow + "\"");
+              EncodeUtf8(name) + "\"");
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {
