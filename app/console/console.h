@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/console/console_command.h"
 #include "app/console/console_panel.h"
 #include "app/console/line_splitter.h"
 #include "protocol/dongle_report.h"
@@ -38,18 +39,13 @@ class CConsole {
     // "out 02 00 01 ...  # HostPresence present": how an output report is shown.
     static std::string FormatOutputLine(const DongleReport& report);
 
+    // Carries out a command already understood; false with why when it cannot be done.
+    bool Execute(const ConsoleCommand& command, std::string& error);
+
   private:
-    bool HandlePress(std::string_view rest);
-    bool HandleSet(std::string_view rest);
-    bool HandleCheck(std::string_view rest);
-    bool HandlePanel();
-    bool HandleInput(std::string_view rest);
-    bool HandleHandsFree(std::string_view rest);
-    bool HandleStateReport(int nCommand, std::string_view rest);
-    bool HandleCable(std::string_view command);
-    bool QueueReport(const DongleReport& report);
-    bool Fail(const std::string& why);
-    CSimulatedDongle* Dongle();
+    static bool OnPanel(bool bDone, std::string& error);
+    void ShowPanel();
+    bool ExecuteHandsFree(const ConsoleCommand& command, std::string& error);
 
     CLineSplitter m_lines;
     IConsolePanel& m_panel;
