@@ -34,8 +34,10 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     // Told to the dongle before the worker is told to stop; unordered with its last reports.
     SendHostPresence(*app.m_pTransport, app.GetDevice(), false);
     app.m_bRunning = 0;
+    // A worker waiting for an input report leaves at once rather than after the read's wait.
+    dlg.GetRequestFlags().Wake();
     // The worker reads the panel until it leaves its loop, so the panel outlives it: at most one
-    // cycle, a 400 ms read or a 250 ms pause with one search.
+    // cycle, a 250 ms pause with one search at the longest.
     dlg.WaitForWorker(app.m_hWorkerThread);
     dlg.GetRequestFlags().SetWakeTarget(nullptr);
     app.m_pDlg = nullptr;

@@ -29,6 +29,11 @@ class RequestFlags {
   public:
     void Raise(PanelRequest nRequest) {
         Flag(nRequest).store(1, std::memory_order_release);
+        Wake();
+    }
+
+    // Ends the transport's read with no request: the loop is told to stop, and must not wait.
+    void Wake() {
         if (ITransport* pTransport = m_pWakeTarget.load(std::memory_order_acquire)) {
             m_bWoken.store(true, std::memory_order_release);
             pTransport->WakeRead();
@@ -41,7 +46,7 @@ class RequestFlags {
     }
 
     // True when a flag has woken the transport since the last call: a read that came back empty
-    // was ended by the wake, not by a silent dongle.
+    // was ended by a wake, not by a silent dongle.
     bool TakeWake() { return m_bWoken.exchange(false); }
 
     // True when the request was raised; the flag is cleared in the same step.

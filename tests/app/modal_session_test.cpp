@@ -86,5 +86,26 @@ TEST(ModalSession, WithNoDongleTheProgramEndsNormally) {
     EXPECT_TRUE(dongle.SentReports().empty());
 }
 
+// Closing the window must not wait out the worker's read of a silent dongle: with a 60 s read,
+// the session would last a minute.
+TEST(ModalSession, ClosingWakesTheWorkersReadAndWritesNoReadFailure) {
+    test::DebugCapture capture;
+    CSimulatedDongle::Options options = test::InstantDongle();
+    options.readWait = std::chrono::seconds(60);
+    CSimulatedDongle dongle(options);
+    CSonvikApp app;
+    app.m_nVendorId = test::kTestVendorId;
+    app.m_pTransport = &dongle;
+    bool bDestroyed = false;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        // Closed once the worker is in its read: the synchronisation is sent.
+        ScriptedDialog dlg([&] { return app.m_nSynchronisations.load() > 0; }, bDestroyed);
+        RunModalSession(app, dlg);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(capture.Text().find("USB report not read"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sonvik
