@@ -44,6 +44,16 @@ bool ParseFlag(std::string_view arg, CommandLine& options) {
     return true;
 }
 
+// A run needs nobody at the console, and JUnit results need a run.
+bool CheckRunOptions(const CommandLine& options, std::string& error) {
+    if (options.junitFile && options.runFiles.empty()) {
+        error = "--junit needs --run";
+    } else if (options.bConsole && !options.runFiles.empty()) {
+        error = "--run and --console cannot be used together";
+    }
+    return error.empty();
+}
+
 }  // namespace
 
 bool ParseUsbId(std::string_view text, std::uint32_t& nId) {
@@ -71,7 +81,8 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
             continue;
         }
         const std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--vid" && name != "--pid" && name != "--trace") {
+        if (name != "--vid" && name != "--pid" && name != "--trace" && name != "--run" &&
+            name != "--junit") {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
         }
@@ -84,12 +95,16 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
             error = std::string(name) + " needs a value";
             return false;
         }
-        if (name == "--trace") {
+        if (name == "--trace" || name == "--run" || name == "--junit") {
             if (value.empty()) {
-                error = "--trace needs a file name";
+                error = std::string(name) + " needs a file name";
                 return false;
             }
-            options.traceFile = std::string(value);
+            if (name == "--run") {
+                options.runFiles.emplace_back(value);
+            } else {
+                (name == "--trace" ? options.traceFile : options.junitFile) = std::string(value);
+            }
             continue;
         }
         auto& id = name == "--vid" ? options.vendorId : options.productId;
@@ -97,7 +112,7 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
             return false;
         }
     }
-    return true;
+    return CheckRunOptions(options, error);
 }
 
 bool ParseConfigText(std::string_view text, ConfigFile& config, std::string& error) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonvik {
 
@@ -18,6 +19,8 @@ struct CommandLine {
     bool bHelp = false;
     bool bVersion = false;
     std::optional<std::string> traceFile;  // "-": standard output
+    std::vector<std::string> runFiles;     // scenario files to run, in order, unattended
+    std::optional<std::string> junitFile;  // where the run's JUnit XML goes
 };
 
 // The optional configuration file: the same two IDs.

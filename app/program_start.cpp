@@ -83,7 +83,11 @@ std::string HelpText(const ProgramPlatform& platform) {
                                          "FILE (- for standard output)\n"
                                        : "  --trace FILE  append a timed trace of every report to "
                                          "FILE\n");
-    text += "  --console     also take commands on standard input\n";
+    text +=
+        "  --console     also take commands on standard input\n"
+        "  --run FILE    run the scenario file unattended and print its verdict; may be\n"
+        "                given more than once (exit status 0 passed, 1 failed, 2 invalid)\n"
+        "  --junit FILE  also write the run's verdicts to FILE as JUnit XML\n";
     if (platform.bHasStandardError) {
         text += "  --debug       write the diagnostic lines to standard error\n";
     }

@@ -25,10 +25,6 @@ IPanel& Panel(PollState& state) {
     return *state.m_pDlg.load(std::memory_order_acquire);
 }
 
-WideText SearchingText() {
-    return u"*** " + LoadStringText(IDS_SEARCHING) + u" ***";
-}
-
 // Brings a newly opened dongle up to date with the phone and the panel.
 void SendSynchronisation(PollState& state, ITransport& transport) {
     IPanel& panel = Panel(state);
@@ -56,7 +52,7 @@ void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {
-    Panel(state).SetUsbNameText(SearchingText());
+    Panel(state).SetUsbNameText(GetSearchingText());
     Panel(state).SetDongleStateText(WideText());
     Panel(state).SetAudioStateText(WideText());
     DongleDevice device = state.GetDevice();
@@ -70,6 +66,7 @@ void SearchForDongle(PollState& state, ITransport& transport) {
     // Requests raised while no dongle was open are dropped.
     Panel(state).GetRequestFlags().ClearAll();
     SendSynchronisation(state, transport);
+    state.m_nSynchronisations.fetch_add(1, std::memory_order_release);
 }
 
 // The product name is also the sign that the dongle is still there.
@@ -130,7 +127,7 @@ void ReadAndDispatchEvent(PollState& state, ITransport& transport) {
     if (transport.ReadDongleEvent(state.GetDevice(), event)) {
         DispatchEvent(state, transport, event);
     } else if (!Panel(state).GetRequestFlags().TakeWake()) {
-        DebugWrite("USB report not read\n");  // a read ended by a request's wake is no failure
+        DebugWrite("USB report not read\n");  // a read ended by a wake is no failure
     }
 }
 
@@ -143,6 +140,10 @@ void ShowLinkStates(PollState& state) {
 }
 
 }  // namespace
+
+WideText GetSearchingText() {
+    return u"*** " + LoadStringText(IDS_SEARCHING) + u" ***";
+}
 
 void RunPollCycle(PollState& state) {
     ITransport& transport = *state.m_pTransport;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/wide_text.h"
+
 namespace sonvik {
 
 struct PollState;
@@ -10,5 +12,8 @@ int PollLoop(PollState& state);
 // One cycle of the loop: search or read the name, take at most one event, refresh the panel's
 // texts and carry out the raised requests.
 void RunPollCycle(PollState& state);
+
+// What the USB field shows while no dongle is open.
+WideText GetSearchingText();
 
 }  // namespace sonvik

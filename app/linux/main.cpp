@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/linux/console_reader.h"
 #include "app/linux/program_options.h"
 #include "app/qt/sonvik_dlg.h"
+#include "app/scenario/scenario_run.h"
 #include "app/sonvik_app.h"
 #include "app/trace_writer.h"
 #include "common/stream_debug_sink.h"
@@ -37,6 +39,40 @@ std::FILE* OpenTraceFile(const std::string& path) {
                      std::strerror(errno));
     }
     return pFile;
+}
+
+// A run needs no one at the machine: with no display (a lab's CI runner) the window is drawn
+// off-screen instead of failing.
+void DrawOffscreenWithoutDisplay() {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+int RunScenarios(int argc, char** argv, const CommandLine& options, UsbIds ids,
+                 IReportTrace* pTrace) {
+    DrawOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    linux_hid::CHidrawTransport hidraw;
+    CLineWriter writeResult(stdout);
+    CLineWriter writeError(stderr);
+    ScenarioProgram program;
+    program.bSimulate = options.bSimulate;
+    program.ids = ids;
+    program.pPlatformTransport = &hidraw;
+    program.runSession = [](CSonvikApp& app, const auto& onShown) {
+        qt::CSonvikDlg dlg;
+        dlg.m_onWindowShown = [&](qt::CPanelWindow&) { onShown(dlg); };
+        RunModalSession(app, dlg);
+    };
+    program.writeResult = std::ref(writeResult);
+    program.writeError = std::ref(writeError);
+    program.pTrace = pTrace;
+    CSteadyScenarioClock clock;
+    CScenarioRun run(std::move(program), clock);
+    CCloseOnSignals stopOnSignals([&] { run.Stop(); });
+    return run.Run(options.runFiles, options.junitFile);
 }
 
 int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
@@ -83,7 +119,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
         trace.emplace(traceWriter, args);
     }
-    const int nExit = RunProgram(argc, argv, start.options, start.ids);
+    const int nExit = start.options.runFiles.empty()
+                          ? RunProgram(argc, argv, start.options, start.ids)
+                          : RunScenarios(argc, argv, start.options, start.ids,
+                                         pTraceFile != nullptr ? &traceWriter : nullptr);
     trace.reset();
     if (pTraceFile != nullptr && pTraceFile != stdout) {
         std::fclose(pTraceFile);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/console/console_panel.h"
+#include "app/program_start.h"
+#include "app/scenario/junit_report.h"
+#include "app/scenario/report_log.h"
+#include "app/scenario/scenario_clock.h"
+#include "app/scenario/scenario_file.h"
+#include "app/scenario/scenario_runner.h"
+
+namespace sonvik {
+
+// What a platform's program lends a scenario run.
+struct ScenarioProgram {
+    bool bSimulate = false;
+    UsbIds ids{};
+    ITransport* pPlatformTransport = nullptr;
+    // Runs the application's modal session over a new panel; onShown is called on the window's
+    // thread once the window is up.
+    using PanelSession =
+        std::function<void(CSonvikApp& app, const std::function<void(IConsolePanel&)>& onShown)>;
+    PanelSession runSession;
+    std::function<void(std::string_view)> writeResult;  // "PASS FILE", "FAIL FILE:LINE: ..."
+    std::function<void(std::string_view)> writeError;   // "FILE:LINE: what is wrong"
+    IReportTrace* pTrace = nullptr;                     // the user's trace, if any
+    // How long each file waits for the dongle to be opened and synchronised.
+    std::chrono::milliseconds dongleWait{10'000};
+    SleepFunction searchPause;  // empty: the real one
+};
+
+// Runs scenario files one after another, each from the program's start state: no call, a new
+// panel with its start-up values and the dongle freshly opened and synchronised (a new
+// simulated one with --simulate). The exit status is 0 when all passed, 1 when any failed and
+// 2 when a file is not a scenario (then none runs) or the JUnit file cannot be written.
+class CScenarioRun {
+  public:
+    CScenarioRun(ScenarioProgram program, IScenarioClock& clock);
+
+    int Run(const std::vector<std::string>& paths, const std::optional<std::string>& junitPath);
+
+    // From any thread, a signal's for one: the file running fails, and no other starts.
+    void Stop();
+
+  private:
+    ScenarioResult RunFile(const ScenarioFile& file);
+    ScenarioVerdict RunOnPanel(const ScenarioFile& file, IConsolePanel& panel, CSonvikApp& app,
+                               CSimulatedDongle* pSimulated);
+    // Opened and synchronised.
+    bool WaitForDongle(CSonvikApp& app);
+
+    ScenarioProgram m_program;
+    IScenarioClock& m_clock;
+    CReportLog m_log;
+    std::atomic<bool> m_bStopAll{false};
+    std::atomic<bool> m_bStopFile{false};
+};
+
+}  // namespace sonvik

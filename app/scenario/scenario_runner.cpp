@@ -1,0 +1,130 @@
+#include "app/scenario/scenario_runner.h"
+
+#include "common/utf8_text.h"
+#include "protocol/report_description.h"
+#include "protocol/report_trace.h"
+
+namespace sonvik {
+
+namespace {
+
+using Kind = ScenarioStep::Kind;
+
+std::string Within(std::chrono::milliseconds wait) {
+    return " within " + std::to_string(wait.count()) + " ms";
+}
+
+std::string Quoted(const WideText& text) {
+    return "\"" + EncodeUtf8(text) + "\"";
+}
+
+std::string SeenReport(std::string_view direction, const std::optional<DongleReport>& report) {
+    if (!report) {
+        return "no " + std::string(direction == "out" ? "output" : "input") + " report";
+    }
+    const std::string meaning =
+        direction == "out" ? DescribeHostReport(*report) : DescribeDongleReport(*report);
+    return std::string(direction) + " " + FormatReportBytes(*report) + "  # " + meaning;
+}
+
+}  // namespace
+
+ScenarioVerdict CScenarioRunner::Run(const std::vector<ScenarioStep>& steps) {
+    m_nOutputFrom = m_parts.log.OutputCount();
+    m_nInputFrom = m_parts.log.InputCount();
+    for (const ScenarioStep& step : steps) {
+        std::string failure = IsStopped() ? kStoppedFailure : RunStep(step);
+        if (!failure.empty()) {
+            TraceNote("step " + std::to_string(step.nLine) + " failed: " + failure);
+            return {false, step.nLine, std::move(failure)};
+        }
+        TraceNote("step " + std::to_string(step.nLine) + " passed: " + step.text);
+    }
+    return {};
+}
+
+std::string CScenarioRunner::RunStep(const ScenarioStep& step) {
+    switch (step.kind) {
+        case Kind::Command:
+            return RunCommand(step);
+        case Kind::ExpectOut:
+        case Kind::ExpectIn:
+            return ExpectReport(step);
+        case Kind::ExpectPanel:
+            return ExpectPanel(step);
+        case Kind::ExpectNoOut:
+            return ExpectNoOutput(step);
+        case Kind::Wait:
+            return Wait(step);
+    }
+    return {};
+}
+
+std::string CScenarioRunner::RunCommand(const ScenarioStep& step) {
+    std::string error;
+    return m_parts.console.Execute(step.command, error) ? std::string()
+                                                        : "'" + step.text + "' failed: " + error;
+}
+
+std::string CScenarioRunner::ExpectReport(const ScenarioStep& step) {
+    const bool bOutput = step.kind == Kind::ExpectOut;
+    std::size_t& nFrom = bOutput ? m_nOutputFrom : m_nInputFrom;
+    CReportLog& log = m_parts.log;
+    std::optional<std::size_t> nFound;
+    const bool bMatched = WaitFor(step.wait, [&] {
+        nFound = bOutput ? log.FindOutput(nFrom, step.report) : log.FindInput(nFrom, step.report);
+        return nFound.has_value();
+    });
+    if (bMatched) {
+        nFrom = *nFound + 1;
+        return {};
+    }
+    if (IsStopped()) {
+        return kStoppedFailure;
+    }
+    const std::string_view direction = bOutput ? "out" : "in";
+    const auto seen = bOutput ? log.LastOutput(nFrom) : log.LastInput(nFrom);
+    return "expected " + std::string(direction) + " " + FormatReportBytes(step.report) +
+           Within(step.wait) + ", last seen " + SeenReport(direction, seen);
+}
+
+std::string CScenarioRunner::ExpectPanel(const ScenarioStep& step) {
+    WideText seen;
+    const bool bShown = WaitFor(step.wait, [&] {
+        seen = m_parts.panel.GetControlText(step.nFieldId);
+        return seen == step.fieldText;
+    });
+    if (bShown || IsStopped()) {
+        return bShown ? std::string() : kStoppedFailure;
+    }
+    // "expect panel call TEXT": the field's name as the step gave it.
+    std::string_view rest = step.text;
+    NextWord(rest);
+    NextWord(rest);
+    const std::string field(NextWord(rest));
+    return "expected panel " + field + " " + Quoted(step.fieldText) + Within(step.wait) +
+           ", last seen " + Quoted(seen);
+}
+
+std::string CScenarioRunner::ExpectNoOutput(const ScenarioStep& step) {
+    const std::size_t nBefore = m_parts.log.OutputCount();
+    if (!WaitFor(step.wait, [&] { return m_parts.log.OutputCount() > nBefore; })) {
+        return IsStopped() ? kStoppedFailure : std::string();
+    }
+    return "expected no out" + Within(step.wait) + ", last seen " +
+           SeenReport("out", m_parts.log.LastOutput(nBefore));
+}
+
+std::string CScenarioRunner::Wait(const ScenarioStep& step) {
+    WaitFor(step.wait, [] { return false; });
+    return IsStopped() ? kStoppedFailure : std::string();
+}
+
+bool CScenarioRunner::WaitFor(std::chrono::milliseconds wait, const std::function<bool()>& ready) {
+    const auto deadline = m_parts.clock.Now() + wait;
+    bool bReady = false;
+    m_parts.clock.WaitUntil(deadline, [&] { return IsStopped() || (bReady = ready()); });
+    return bReady;
+}
+
+}  // namespace sonvik

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/console/console.h"
+#include "app/scenario/report_log.h"
+#include "app/scenario/scenario_clock.h"
+#include "app/scenario/scenario_file.h"
+
+namespace sonvik {
+
+// How a scenario ended: passed, or failed at a line, and why.
+struct ScenarioVerdict {
+    bool bPassed = true;
+    int nLine = 0;
+    std::string failure;  // "expected ..., last seen ..."
+};
+
+// Carries out a scenario's steps in order against a running program: commands through the
+// console, expectations against the report log and the panel, waits on the clock. The first step
+// that fails ends the run. Each step's verdict is also a note in the trace.
+class CScenarioRunner {
+  public:
+    struct Parts {
+        IScenarioClock& clock;
+        CReportLog& log;
+        IConsolePanel& panel;
+        CConsole& console;
+        const std::atomic<bool>& bStop;  // set to end the run at once, as a failure
+    };
+
+    explicit CScenarioRunner(Parts parts) : m_parts(parts) {}
+
+    // The reports logged before this call came before the scenario, and match no expectation.
+    ScenarioVerdict Run(const std::vector<ScenarioStep>& steps);
+
+  private:
+    // Each answers the failure, empty when the step passed.
+    std::string RunStep(const ScenarioStep& step);
+    std::string RunCommand(const ScenarioStep& step);
+    std::string ExpectReport(const ScenarioStep& step);
+    std::string ExpectPanel(const ScenarioStep& step);
+    std::string ExpectNoOutput(const ScenarioStep& step);
+    std::string Wait(const ScenarioStep& step);
+    bool WaitFor(std::chrono::milliseconds wait, const std::function<bool()>& ready);
+    bool IsStopped() const { return m_parts.bStop.load(std::memory_order_acquire); }
+
+    Parts m_parts;
+    std::size_t m_nOutputFrom = 0;  // where the next "expect out" starts looking
+    std::size_t m_nInputFrom = 0;
+};
+
+inline constexpr const char* kStoppedFailure = "the run was stopped";
+
+}  // namespace sonvik
