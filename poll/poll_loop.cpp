@@ -21,6 +21,10 @@ namespace {
 constexpr std::chrono::milliseconds kSearchPause{250};
 constexpr std::uint32_t kNameFailuresToGiveUp = 2;
 
+WideText SearchingText() {
+    return u"*** " + LoadStringText(IDS_SEARCHING) + u" ***";
+}
+
 IPanel& Panel(PollState& state) {
     return *state.m_pDlg.load(std::memory_order_acquire);
 }
@@ -52,7 +56,7 @@ void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {
-    Panel(state).SetUsbNameText(GetSearchingText());
+    Panel(state).SetUsbNameText(SearchingText());
     Panel(state).SetDongleStateText(WideText());
     Panel(state).SetAudioStateText(WideText());
     DongleDevice device = state.GetDevice();
@@ -140,10 +144,6 @@ void ShowLinkStates(PollState& state) {
 }
 
 }  // namespace
-
-WideText GetSearchingText() {
-    return u"*** " + LoadStringText(IDS_SEARCHING) + u" ***";
-}
 
 void RunPollCycle(PollState& state) {
     ITransport& transport = *state.m_pTransport;

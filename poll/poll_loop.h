@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/wide_text.h"
-
 namespace sonvik {
 
 struct PollState;
@@ -12,8 +10,5 @@ int PollLoop(PollState& state);
 // One cycle of the loop: search or read the name, take at most one event, refresh the panel's
 // texts and carry out the raised requests.
 void RunPollCycle(PollState& state);
-
-// What the USB field shows while no dongle is open.
-WideText GetSearchingText();
 
 }  // namespace sonvik
