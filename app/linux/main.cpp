@@ -41,8 +41,8 @@ std::FILE* OpenTraceFile(const std::string& path) {
     return pFile;
 }
 
-// A run needs no one at the machine: with no display (a lab's CI runner) the window is drawn
-// off-screen instead of failing.
+// A scripted run needs no one at the machine: with no display (a lab's CI runner) the window is
+// drawn off-screen instead of failing.
 void DrawOffscreenWithoutDisplay() {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -76,6 +76,9 @@ int RunScenarios(int argc, char** argv, const CommandLine& options, UsbIds ids,
 }
 
 int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
+    if (options.bConsole) {
+        DrawOffscreenWithoutDisplay();
+    }
     QApplication application(argc, argv);
     linux_hid::CHidrawTransport hidraw;
     CDongleChoice dongle(options.bSimulate, ids, hidraw);

@@ -120,7 +120,7 @@ ScenarioVerdict CScenarioRun::RunOnPanel(const ScenarioFile& file, IConsolePanel
                     " ms, last seen none"};
     }
     CConsole console(panel, pSimulated, [](std::string_view) {});
-    CScenarioRunner runner({m_clock, m_log, panel, console, m_bStopFile});
+    CScenarioRunner runner({m_clock, m_log, panel, console, m_bStopFile, pSimulated == nullptr});
     return runner.Run(file.steps);
 }
 

@@ -38,7 +38,8 @@ ScenarioVerdict CScenarioRunner::Run(const std::vector<ScenarioStep>& steps) {
             TraceNote("step " + std::to_string(step.nLine) + " failed: " + failure);
             return {false, step.nLine, std::move(failure)};
         }
-        TraceNote("step " + std::to_string(step.nLine) + " passed: " + step.text);
+        TraceNote("step " + std::to_string(step.nLine) +
+                  (IsSkipped(step) ? " skipped, the unit's own: " : " passed: ") + step.text);
     }
     return {};
 }
@@ -60,7 +61,18 @@ std::string CScenarioRunner::RunStep(const ScenarioStep& step) {
     return {};
 }
 
+bool CScenarioRunner::IsSkipped(const ScenarioStep& step) const {
+    using CommandKind = ConsoleCommand::Kind;
+    const CommandKind kind = step.command.kind;
+    return m_parts.bRealUnit && step.kind == Kind::Command &&
+           (kind == CommandKind::Input || kind == CommandKind::Unplug ||
+            kind == CommandKind::Plug || kind == CommandKind::NameFail);
+}
+
 std::string CScenarioRunner::RunCommand(const ScenarioStep& step) {
+    if (IsSkipped(step)) {
+        return {};
+    }
     std::string error;
     return m_parts.console.Execute(step.command, error) ? std::string()
                                                         : "'" + step.text + "' failed: " + error;

@@ -29,6 +29,10 @@ class CScenarioRunner {
         IConsolePanel& panel;
         CConsole& console;
         const std::atomic<bool>& bStop;  // set to end the run at once, as a failure
+        // With a real dongle the hands-free unit is real too: the commands that play it (in, hf,
+        // link, audio, vr, unplug, plug, namefail) are skipped, and the "expect in" steps after
+        // them wait for the unit itself.
+        bool bRealUnit = false;
     };
 
     explicit CScenarioRunner(Parts parts) : m_parts(parts) {}
@@ -46,6 +50,8 @@ class CScenarioRunner {
     std::string Wait(const ScenarioStep& step);
     bool WaitFor(std::chrono::milliseconds wait, const std::function<bool()>& ready);
     bool IsStopped() const { return m_parts.bStop.load(std::memory_order_acquire); }
+
+    bool IsSkipped(const ScenarioStep& step) const;
 
     Parts m_parts;
     std::size_t m_nOutputFrom = 0;  // where the next "expect out" starts looking
