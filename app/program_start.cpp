@@ -114,12 +114,14 @@ bool ReadConfigFile(const std::string& path, ConfigFile& config, std::string& er
     return true;
 }
 
-CDongleChoice::CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTransport)
+CDongleChoice::CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTransport,
+                             std::chrono::milliseconds readWait)
     : m_platform(platformTransport) {
     if (bSimulate) {
         CSimulatedDongle::Options simulated;
         simulated.nVendorId = ids.nVendorId;
         simulated.nProductId = ids.nProductId;
+        simulated.readWait = readWait;
         m_pSimulated = std::make_unique<CSimulatedDongle>(simulated);
     }
 }

@@ -57,7 +57,9 @@ std::string VersionText();
 // through it.
 class CDongleChoice {
   public:
-    CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTransport);
+    // readWait: how long the simulated dongle's reads wait; tests shorten it.
+    CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTransport,
+                  std::chrono::milliseconds readWait = kInputReportWait);
 
     ITransport& Transport() { return m_pSimulated ? *m_pSimulated : m_platform; }
     CSimulatedDongle* Simulated() { return m_pSimulated.get(); }

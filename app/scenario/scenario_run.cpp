@@ -81,7 +81,8 @@ ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
     m_bStopFile = m_bStopAll.load();
     m_log.Clear();
     ResetCallState();
-    CDongleChoice dongle(m_program.bSimulate, m_program.ids, *m_program.pPlatformTransport);
+    CDongleChoice dongle(m_program.bSimulate, m_program.ids, *m_program.pPlatformTransport,
+                         m_program.simulatedReadWait);
     ScenarioVerdict verdict{false, FirstLine(file), "the window did not open"};
     {
         CSonvikApp app;

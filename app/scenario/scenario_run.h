@@ -32,7 +32,10 @@ struct ScenarioProgram {
     IReportTrace* pTrace = nullptr;                     // the user's trace, if any
     // How long each file waits for the dongle to be opened and synchronised.
     std::chrono::milliseconds dongleWait{10'000};
-    SleepFunction searchPause;  // empty: the real one
+    // The poll loop's waits: the pause between searches (empty: the real one) and a simulated
+    // dongle's read; tests shorten both.
+    SleepFunction searchPause;
+    std::chrono::milliseconds simulatedReadWait = kInputReportWait;
 };
 
 // Runs scenario files one after another, each from the program's start state: no call, a new

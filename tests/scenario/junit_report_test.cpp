@@ -1,0 +1,39 @@
+#include "app/scenario/junit_report.h"
+
+#include <gtest/gtest.h>
+
+namespace sonvik {
+namespace {
+
+TEST(JUnitReport, CountsTheFilesAndCarriesEachFailure) {
+    const std::string xml = FormatJUnitReport({
+        {"a.txt", true, {}, std::chrono::duration<double>(0.25)},
+        {"b.txt", false, "b.txt:3: expected out 02, last seen \"x\"", {}},
+    });
+    EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"1\" errors=\"0\" time=\"0.250\">"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"sonvik\" name=\"a.txt\" time=\"0.250\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<failure message=\"b.txt:3: expected out 02, last seen &quot;x&quot;\">"),
+              std::string::npos);
+}
+
+TEST(JUnitReport, TextIsEscapedAndNothingXmlForbidsGetsThrough) {
+    const struct {
+        std::string_view text;
+        std::string_view escaped;
+    } cases[] = {
+        {"<a & 'b'>", "&lt;a &amp; &apos;b&apos;&gt;"},
+        {"Op\xC3\xA9rateur", "Op\xC3\xA9rateur"},  // UTF-8 kept
+        {"Op\xE9rateur", "Op?rateur"},             // not UTF-8: the byte replaced
+        {std::string_view("a\0b\x1b\x7f", 5), "a?b??"},
+        {"tab\tend", "tab\tend"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeXml(c.text), c.escaped) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace sonvik

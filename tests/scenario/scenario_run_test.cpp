@@ -1,0 +1,144 @@
+// Whole runs in-process: the scenario library and the verdicts of failing, invalid and stopped
+// files, over the simulated dongle and a panel with no window.
+#include "app/scenario/scenario_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "poll/poll_fixture.h"
+#include "support/headless_panel.h"
+
+namespace sonvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSource = SONVIK_SOURCE_DIR;
+const std::string kFixtures = kSource + "/tests/scenario/";
+
+std::vector<std::string> LibraryFiles() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(kSource + "/scenarios")) {
+        if (entry.path().extension() == ".txt") {
+            paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class ScenarioRunTest : public ::testing::Test {
+  protected:
+    ScenarioProgram Program() {
+        ScenarioProgram program;
+        program.bSimulate = true;
+        program.ids = {test::kTestVendorId, kDefaultProductId};
+        program.pPlatformTransport = &m_absentDongle;
+        program.runSession = [](CSonvikApp& app, const auto& onShown) {
+            test::HeadlessPanel panel;
+            panel.m_onWindowShown = [&](test::HeadlessPanel& shown) { onShown(shown); };
+            RunModalSession(app, panel);
+        };
+        program.writeResult = [this](std::string_view line) { m_results.emplace_back(line); };
+        program.writeError = [this](std::string_view line) { m_errors.emplace_back(line); };
+        // No real 250 ms pause or 400 ms read: the loop turns every few milliseconds.
+        program.searchPause = [](std::chrono::milliseconds) { std::this_thread::sleep_for(2ms); };
+        program.simulatedReadWait = 5ms;
+        return program;
+    }
+
+    int Run(const std::vector<std::string>& paths, const std::optional<std::string>& junit = {}) {
+        CScenarioRun run(Program(), m_clock);
+        return run.Run(paths, junit);
+    }
+
+    CSimulatedDongle m_absentDongle{test::InstantDongle(false)};
+    CSteadyScenarioClock m_clock;
+    std::vector<std::string> m_results;
+    std::vector<std::string> m_errors;
+};
+
+class ScenarioLibrary : public ScenarioRunTest,
+                        public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ScenarioLibrary, PassesOverTheSimulatedDongle) {
+    EXPECT_EQ(Run({GetParam()}), 0);
+    EXPECT_EQ(m_results, std::vector<std::string>{"PASS " + GetParam()});
+    EXPECT_TRUE(m_errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScenarioLibrary, ::testing::ValuesIn(LibraryFiles()),
+                         [](const auto& param) {
+                             return std::filesystem::path(param.param).stem().string();
+                         });
+
+TEST_F(ScenarioRunTest, AnInvalidFileIsNamedWithItsLineAndNoFileRuns) {
+    EXPECT_EQ(Run({kFixtures + "fail.txt", kFixtures + "invalid.txt"}), kUsageError);
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_EQ(m_errors[0].rfind(kFixtures + "invalid.txt:4: within takes milliseconds", 0), 0u)
+        << m_errors[0];
+    EXPECT_TRUE(m_results.empty());
+}
+
+// Each file starts from no call with a fresh dongle; a failure names its line and the report
+// last seen; the JUnit file counts both.
+TEST_F(ScenarioRunTest, AMixedRunGivesEachFileItsVerdictAndWritesJUnit) {
+    const std::string junit = ::testing::TempDir() + "sonvik_mixed.xml";
+    const std::string active = kFixtures + "leaves_a_call_active.txt";
+    const std::string incoming = kSource + "/scenarios/incoming_answered_on_unit.txt";
+    const std::string fail = kFixtures + "fail.txt";
+    EXPECT_EQ(Run({active, incoming, fail}, junit), 1);
+    ASSERT_EQ(m_results.size(), 3u);
+    EXPECT_EQ(m_results[0], "PASS " + active);
+    EXPECT_EQ(m_results[1], "PASS " + incoming);
+    EXPECT_EQ(m_results[2].rfind("FAIL " + fail + ":5: expected out 02 02 02 00", 0), 0u);
+    EXPECT_NE(m_results[2].find(" within 300 ms, last seen out 02 02 01 81 09 22 31"),
+              std::string::npos)
+        << m_results[2];
+    const std::string xml = ReadFile(junit);
+    EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"0\""), std::string::npos);
+    EXPECT_NE(xml.find("<failure message=\"" + m_results[2].substr(5, 40)), std::string::npos);
+}
+
+TEST_F(ScenarioRunTest, StoppingFailsTheFileRunningAndStartsNoOther) {
+    ScenarioProgram program = Program();
+    CScenarioRun run(std::move(program), m_clock);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        run.Stop();
+    });
+    const std::string waits = kFixtures + "waits_long.txt";
+    EXPECT_EQ(run.Run({waits, kFixtures + "leaves_a_call_active.txt"}, std::nullopt), 1);
+    stopper.join();
+    EXPECT_EQ(m_results, std::vector<std::string>{"FAIL " + waits + ":2: the run was stopped"});
+}
+
+TEST_F(ScenarioRunTest, WithNoDongleEachFileFailsAfterItsWait) {
+    ScenarioProgram program = Program();
+    program.bSimulate = false;  // the platform's transport: a dongle that is not plugged in
+    program.dongleWait = 50ms;
+    CScenarioRun run(std::move(program), m_clock);
+    const std::string active = kFixtures + "leaves_a_call_active.txt";
+    EXPECT_EQ(run.Run({active}, std::nullopt), 1);
+    EXPECT_EQ(m_results, std::vector<std::string>{"FAIL " + active +
+                                                  ":2: expected a dongle within 50 ms, "
+                                                  "last seen none"});
+}
+
+TEST_F(ScenarioRunTest, AJUnitFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
+    EXPECT_EQ(Run({kFixtures + "fail.txt"}, "no/such/folder/junit.xml"), kUsageError);
+    EXPECT_EQ(m_errors, std::vector<std::string>{
+                            "no/such/folder/junit.xml: the JUnit file cannot be written"});
+    EXPECT_TRUE(m_results.empty());
+}
+
+}  // namespace
+}  // namespace sonvik
