@@ -1,5 +1,7 @@
 #include "app/win32/console_io.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +37,31 @@ void CConsoleReader::Start() {
 void CConsoleReader::Stop() {
     std::lock_guard lock(m_pShared->mutex);
     m_pShared->bStopped = true;
+}
+
+bool HasStandardHandle(DWORD nStdHandle) {
+    const HANDLE hHandle = GetStdHandle(nStdHandle);
+    return hHandle != nullptr && hHandle != INVALID_HANDLE_VALUE;
+}
+
+void AttachToParentConsole() {
+    const DWORD kHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    const bool bAllSet = std::all_of(std::begin(kHandles), std::end(kHandles), HasStandardHandle);
+    if (bAllSet || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;
+    }
+    for (const DWORD nStdHandle : kHandles) {
+        if (HasStandardHandle(nStdHandle)) {
+            continue;
+        }
+        const wchar_t* pszName = nStdHandle == STD_INPUT_HANDLE ? L"CONIN$" : L"CONOUT$";
+        const HANDLE hConsole =
+            CreateFileW(pszName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hConsole != INVALID_HANDLE_VALUE) {
+            SetStdHandle(nStdHandle, hConsole);
+        }
+    }
 }
 
 void CLineWriter::operator()(std::string_view line) {

@@ -38,10 +38,17 @@ class CConsoleReader {
     bool m_bStarted = false;
 };
 
-// Whole lines to the process's standard output, from several threads.
+// True when the process has the standard handle: redirected, or a console's.
+bool HasStandardHandle(DWORD nStdHandle);
+
+// A GUI program started from a console window has no standard handles of its own: those that
+// were not redirected are taken from the console it was started from, if any.
+void AttachToParentConsole();
+
+// Whole lines to one of the process's standard handles, from several threads.
 class CLineWriter {
   public:
-    CLineWriter() : m_hOutput(GetStdHandle(STD_OUTPUT_HANDLE)) {}
+    explicit CLineWriter(DWORD nStdHandle) : m_hOutput(GetStdHandle(nStdHandle)) {}
     void operator()(std::string_view line);
 
   private:

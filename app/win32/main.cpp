@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/console_io.h"
 #include "app/win32/framework/win_app.h"
 #include "app/win32/sonvik_win_app.h"
 #include "common/windows/debugger_sink.h"
@@ -33,6 +34,7 @@ std::vector<std::string> CommandLineArguments() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    sonvik::win32::AttachToParentConsole();
     static sonvik::windows::CDebuggerSink debugger;
     sonvik::SetDebugSink(&debugger);
     // Ends with the run, so that its destructor's "Exit application" is the last line.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/console/console.h"
+#include "app/scenario/scenario_run.h"
 #include "app/win32/console_io.h"
 #include "app/win32/registry_ids.h"
 #include "app/win32/sonvik_dlg.h"
@@ -24,7 +25,20 @@ std::wstring Widen(const std::string& utf8) {
     return wide;
 }
 
+// On the standard handle when there is one (a script, a pipe, a console), so that an unattended
+// run never waits on a message box; else in one.
 void ShowMessage(const std::string& text, UINT nIcon) {
+    const DWORD nStdHandle = nIcon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if (HasStandardHandle(nStdHandle)) {
+        CLineWriter writeLine(nStdHandle);
+        std::string_view lines = text;
+        while (!lines.empty()) {
+            const auto nEnd = std::min(lines.find('\n'), lines.size());
+            writeLine(lines.substr(0, nEnd));
+            lines.remove_prefix(std::min(nEnd + 1, lines.size()));
+        }
+        return;
+    }
     MessageBoxW(nullptr, Widen(text).c_str(), L"Sonvik", MB_OK | nIcon);
 }
 
@@ -87,21 +101,49 @@ BOOL CSonvikWinApp::InitInstance() {
     if (!ReadOptions(start) || !OpenTrace(start.options)) {
         return FALSE;
     }
-    m_dongle.emplace(start.options.bSimulate, start.ids, m_hidTransport);
-    PrepareApp(m_app, m_dongle->Transport(), start.ids);
+    if (start.options.runFiles.empty()) {
+        m_dongle.emplace(start.options.bSimulate, start.ids, m_hidTransport);
+        PrepareApp(m_app, m_dongle->Transport(), start.ids);
+        RunPanel(start.options);
+    } else {
+        RunScenarios(start);
+    }
+    m_trace.reset();  // its end note after the leaving report
+    return FALSE;
+}
+
+void CSonvikWinApp::RunPanel(const CommandLine& options) {
     auto pDlg = std::make_unique<CSonvikDlg>();
-    CLineWriter writeLine;
+    CLineWriter writeLine(STD_OUTPUT_HANDLE);
     CConsole console(*pDlg, m_dongle->Simulated(), std::ref(writeLine));
     CConsoleReader reader([&](std::string_view text) { console.HandleInputText(text); });
-    if (start.options.bConsole) {
+    if (options.bConsole) {
         console.EchoOutputReports();
         pDlg->m_onWindowShown = [&] { reader.Start(); };
     }
     RunModalSession(m_app, *pDlg);
     reader.Stop();  // before the console and the panel object go
-    pDlg.reset();
-    m_trace.reset();  // its end note after the leaving report
-    return FALSE;
+}
+
+void CSonvikWinApp::RunScenarios(const ProgramStart& start) {
+    CLineWriter writeResult(STD_OUTPUT_HANDLE);
+    CLineWriter writeError(HasStandardHandle(STD_ERROR_HANDLE) ? STD_ERROR_HANDLE
+                                                               : STD_OUTPUT_HANDLE);
+    ScenarioProgram program;
+    program.bSimulate = start.options.bSimulate;
+    program.ids = start.ids;
+    program.pPlatformTransport = &m_hidTransport;
+    program.runSession = [](CSonvikApp& app, const auto& onShown) {
+        CSonvikDlg dlg;
+        dlg.m_onWindowShown = [&] { onShown(dlg); };
+        RunModalSession(app, dlg);
+    };
+    program.writeResult = std::ref(writeResult);
+    program.writeError = std::ref(writeError);
+    program.pTrace = m_traceWriter ? &*m_traceWriter : nullptr;
+    CSteadyScenarioClock clock;
+    CScenarioRun run(std::move(program), clock);
+    m_nExitCode = run.Run(start.options.runFiles, start.options.junitFile);
 }
 
 }  // namespace sonvik::win32

@@ -29,6 +29,10 @@ class CSonvikWinApp : public CWinApp {
     bool ReadOptions(ProgramStart& start);
     // Opens the trace the options ask for; false, with the error shown, when it cannot be.
     bool OpenTrace(const CommandLine& options);
+    // The panel beside the worker, with the console if asked for.
+    void RunPanel(const CommandLine& options);
+    // The scenario files, one modal run each; the exit code is the run's verdict.
+    void RunScenarios(const ProgramStart& start);
 
     std::vector<std::string> m_args;
     std::FILE* m_pTraceFile = nullptr;
