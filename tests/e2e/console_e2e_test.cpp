@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -24,11 +25,23 @@ const char* const kActive = "out 02 02 03 00";
 const std::vector<const char*> kPanelIdle = {"panel usb Sonvik Simulated Dongle", "panel state ",
                                              "panel call No Call", "panel audio "};
 
+// The program under test: the Linux one built beside these tests, or the one that
+// SONVIK_E2E_PROGRAM names, started by SONVIK_E2E_LAUNCHER if set (sonvik.exe under "wine").
+const char* Launcher() {
+    return std::getenv("SONVIK_E2E_LAUNCHER");
+}
+
 class ConsoleE2e : public ::testing::Test {
   protected:
     void Start(std::vector<std::string> args = {"--simulate", "--console"}) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        m_program = std::make_unique<CProgramUnderTest>(SONVIK_PROGRAM, args);
+        const char* pszProgram = std::getenv("SONVIK_E2E_PROGRAM");
+        std::string program = pszProgram != nullptr ? pszProgram : SONVIK_PROGRAM;
+        if (Launcher() != nullptr) {
+            args.insert(args.begin(), program);
+            program = Launcher();
+        }
+        m_program = std::make_unique<CProgramUnderTest>(program, args);
     }
 
     // The synchronisation of a newly opened dongle, with the call state it announces.
@@ -212,6 +225,9 @@ TEST_F(ConsoleE2e, AMalformedIdIsAnErrorNotASilentDefault) {
 // Ending the program from outside, as a terminal's Ctrl+C or a service manager does, must end
 // it as the close box does: the dongle hears the host leave, and the exit is clean.
 TEST_F(ConsoleE2e, TermAndIntSignalsEndTheProgramAsTheCloseBoxDoes) {
+    if (Launcher() != nullptr) {
+        GTEST_SKIP() << "POSIX signals reach the launcher, not a Windows program";
+    }
     for (const int nSignal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(nSignal);
         Start();

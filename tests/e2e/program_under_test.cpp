@@ -33,7 +33,7 @@ CProgramUnderTest::CProgramUnderTest(const std::string& program,
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execvp(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(inPipe[0]);
@@ -71,6 +71,9 @@ std::optional<std::string> CProgramUnderTest::ReadLine(std::chrono::milliseconds
         if (const auto nEnd = m_buffer.find('\n'); nEnd != std::string::npos) {
             std::string line = m_buffer.substr(0, nEnd);
             m_buffer.erase(0, nEnd + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();  // the Windows program's line end
+            }
             return line;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
