@@ -61,10 +61,10 @@ int RunScenarios(int argc, char** argv, const CommandLine& options, UsbIds ids,
     program.bSimulate = options.bSimulate;
     program.ids = ids;
     program.pPlatformTransport = &hidraw;
-    program.runSession = [](CSonvikApp& app, const auto& onShown) {
+    program.runSession = [](IScenarioSession& session) {
         qt::CSonvikDlg dlg;
-        dlg.m_onWindowShown = [&](qt::CPanelWindow&) { onShown(dlg); };
-        RunModalSession(app, dlg);
+        dlg.m_onWindowShown = [&](qt::CPanelWindow&) { session.OnWindowShown(); };
+        session.Run(dlg, dlg);
     };
     program.writeResult = std::ref(writeResult);
     program.writeError = std::ref(writeError);

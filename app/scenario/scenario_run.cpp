@@ -33,6 +33,46 @@ int FirstLine(const ScenarioFile& file) {
 
 }  // namespace
 
+// The scenario's thread beside the modal session: started once the window is up, it carries the
+// file out and closes the window; it has ended before Run returns.
+class CScenarioRun::CFileSession final : public IScenarioSession {
+  public:
+    CFileSession(CScenarioRun& run, const ScenarioFile& file, CSonvikApp& app,
+                 CSimulatedDongle* pSimulated, ScenarioVerdict& verdict)
+        : m_run(run), m_file(file), m_app(app), m_pSimulated(pSimulated), m_verdict(verdict) {}
+
+    void Run(IDialogPanel& dlg, IConsolePanel& panel) override {
+        m_pPanel = &panel;
+        RunModalSession(m_app, dlg);
+        // The window is gone: a scenario still waiting ends now.
+        m_run.m_bStopFile = true;
+        m_run.m_clock.Notify();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        m_pPanel = nullptr;
+    }
+
+    void OnWindowShown() override {
+        if (m_pPanel == nullptr || m_thread.joinable()) {
+            return;
+        }
+        m_thread = std::thread([this] {
+            m_verdict = m_run.RunOnPanel(m_file, *m_pPanel, m_app, m_pSimulated);
+            m_pPanel->CloseWindow();
+        });
+    }
+
+  private:
+    CScenarioRun& m_run;
+    const ScenarioFile& m_file;
+    CSonvikApp& m_app;
+    CSimulatedDongle* m_pSimulated;
+    ScenarioVerdict& m_verdict;
+    IConsolePanel* m_pPanel = nullptr;
+    std::thread m_thread;
+};
+
 CScenarioRun::CScenarioRun(ScenarioProgram program, IScenarioClock& clock)
     : m_program(std::move(program)),
       m_clock(clock),
@@ -88,19 +128,8 @@ ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
         CSonvikApp app;
         PrepareApp(app, dongle.Transport(), m_program.ids);
         app.m_sleep = m_program.searchPause;
-        std::thread runner;
-        m_program.runSession(app, [&](IConsolePanel& panel) {
-            runner = std::thread([&, pPanel = &panel] {
-                verdict = RunOnPanel(file, *pPanel, app, dongle.Simulated());
-                pPanel->CloseWindow();
-            });
-        });
-        // The window is gone: a runner still waiting ends now.
-        m_bStopFile = true;
-        m_clock.Notify();
-        if (runner.joinable()) {
-            runner.join();
-        }
+        CFileSession session(*this, file, app, dongle.Simulated(), verdict);
+        m_program.runSession(session);
     }
     ScenarioResult result{file.path, verdict.bPassed, {}, Seconds(m_clock.Now() - start)};
     if (!verdict.bPassed) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/console/console_panel.h"
+#include "app/dialog_panel.h"
 #include "app/program_start.h"
 #include "app/scenario/junit_report.h"
 #include "app/scenario/report_log.h"
@@ -17,15 +18,24 @@
 
 namespace sonvik {
 
+// One scenario file's run over a panel that the platform makes.
+class IScenarioSession {
+  public:
+    // The application's modal session over the panel, with the scenario carried out beside it;
+    // when it returns, nothing reaches the panel any more and the platform may destroy it.
+    virtual void Run(IDialogPanel& dlg, IConsolePanel& panel) = 0;
+    virtual void OnWindowShown() = 0;
+    virtual ~IScenarioSession() = default;
+};
+
 // What a platform's program lends a scenario run.
 struct ScenarioProgram {
     bool bSimulate = false;
     UsbIds ids{};
     ITransport* pPlatformTransport = nullptr;
-    // Runs the application's modal session over a new panel; onShown is called on the window's
-    // thread once the window is up.
-    using PanelSession =
-        std::function<void(CSonvikApp& app, const std::function<void(IConsolePanel&)>& onShown)>;
+    // Makes a new panel and hands it to session.Run, calling session.OnWindowShown on the
+    // window's thread once the window is up.
+    using PanelSession = std::function<void(IScenarioSession& session)>;
     PanelSession runSession;
     std::function<void(std::string_view)> writeResult;  // "PASS FILE", "FAIL FILE:LINE: ..."
     std::function<void(std::string_view)> writeError;   // "FILE:LINE: what is wrong"
@@ -52,6 +62,8 @@ class CScenarioRun {
     void Stop();
 
   private:
+    class CFileSession;
+
     ScenarioResult RunFile(const ScenarioFile& file);
     ScenarioVerdict RunOnPanel(const ScenarioFile& file, IConsolePanel& panel, CSonvikApp& app,
                                CSimulatedDongle* pSimulated);

@@ -133,10 +133,10 @@ void CSonvikWinApp::RunScenarios(const ProgramStart& start) {
     program.bSimulate = start.options.bSimulate;
     program.ids = start.ids;
     program.pPlatformTransport = &m_hidTransport;
-    program.runSession = [](CSonvikApp& app, const auto& onShown) {
+    program.runSession = [](IScenarioSession& session) {
         CSonvikDlg dlg;
-        dlg.m_onWindowShown = [&] { onShown(dlg); };
-        RunModalSession(app, dlg);
+        dlg.m_onWindowShown = [&] { session.OnWindowShown(); };
+        session.Run(dlg, dlg);
     };
     program.writeResult = std::ref(writeResult);
     program.writeError = std::ref(writeError);

@@ -42,10 +42,10 @@ class ScenarioRunTest : public ::testing::Test {
         program.bSimulate = true;
         program.ids = {test::kTestVendorId, kDefaultProductId};
         program.pPlatformTransport = &m_absentDongle;
-        program.runSession = [](CSonvikApp& app, const auto& onShown) {
+        program.runSession = [](IScenarioSession& session) {
             test::HeadlessPanel panel;
-            panel.m_onWindowShown = [&](test::HeadlessPanel& shown) { onShown(shown); };
-            RunModalSession(app, panel);
+            panel.m_onWindowShown = [&](test::HeadlessPanel&) { session.OnWindowShown(); };
+            session.Run(panel, panel);
         };
         program.writeResult = [this](std::string_view line) { m_results.emplace_back(line); };
         program.writeError = [this](std::string_view line) { m_errors.emplace_back(line); };

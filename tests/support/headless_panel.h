@@ -65,13 +65,12 @@ class HeadlessPanel : public CControlPanel, public IConsolePanel, private IPanel
         return true;
     }
     bool CloseWindow() override {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_bOpen) {
-                return false;
-            }
-            m_bCloseAsked = true;
+        // Told under the lock: once the modal run sees the request, the panel may be destroyed.
+        std::lock_guard lock(m_mutex);
+        if (!m_bOpen) {
+            return false;
         }
+        m_bCloseAsked = true;
         m_closed.notify_all();
         return true;
     }
