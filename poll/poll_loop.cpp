@@ -130,6 +130,7 @@ void ReadAndDispatchEvent(PollState& state, ITransport& transport) {
     DongleEvent event;
     if (transport.ReadDongleEvent(state.GetDevice(), event)) {
         DispatchEvent(state, transport, event);
+        state.m_nEventsHandled.fetch_add(1, std::memory_order_release);
     } else if (!Panel(state).GetRequestFlags().TakeWake()) {
         DebugWrite("USB report not read\n");  // a read ended by a wake is no failure
     }

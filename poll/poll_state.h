@@ -27,6 +27,8 @@ struct PollState {
     std::atomic<std::int32_t> m_bRunning{0};
     // How many times a dongle was opened and brought up to date, for whoever waits for that.
     std::atomic<std::uint32_t> m_nSynchronisations{0};
+    // How many input reports the loop has read and acted on.
+    std::atomic<std::uint32_t> m_nEventsHandled{0};
     std::uint32_t m_nNameFailures = 0;
     std::int32_t m_nDongleState = NotReported;
     std::int32_t m_nAudioState = 0;

@@ -150,7 +150,8 @@ ScenarioVerdict CScenarioRun::RunOnPanel(const ScenarioFile& file, IConsolePanel
                     " ms, last seen none"};
     }
     CConsole console(panel, pSimulated, [](std::string_view) {});
-    CScenarioRunner runner({m_clock, m_log, panel, console, m_bStopFile, pSimulated == nullptr});
+    CScenarioRunner runner({m_clock, m_log, panel, console, m_bStopFile, pSimulated == nullptr,
+                            &app.m_nEventsHandled});
     return runner.Run(file.steps);
 }
 

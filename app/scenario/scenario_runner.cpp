@@ -85,7 +85,7 @@ std::string CScenarioRunner::ExpectReport(const ScenarioStep& step) {
     std::optional<std::size_t> nFound;
     const bool bMatched = WaitFor(step.wait, [&] {
         nFound = bOutput ? log.FindOutput(nFrom, step.report) : log.FindInput(nFrom, step.report);
-        return nFound.has_value();
+        return nFound.has_value() && (bOutput || IsHandled(*nFound));
     });
     if (bMatched) {
         nFrom = *nFound + 1;
@@ -130,6 +130,11 @@ std::string CScenarioRunner::ExpectNoOutput(const ScenarioStep& step) {
 std::string CScenarioRunner::Wait(const ScenarioStep& step) {
     WaitFor(step.wait, [] { return false; });
     return IsStopped() ? kStoppedFailure : std::string();
+}
+
+bool CScenarioRunner::IsHandled(std::size_t nInput) const {
+    return m_parts.pEventsHandled == nullptr ||
+           m_parts.pEventsHandled->load(std::memory_order_acquire) > nInput;
 }
 
 bool CScenarioRunner::WaitFor(std::chrono::milliseconds wait, const std::function<bool()>& ready) {

@@ -33,6 +33,10 @@ class CScenarioRunner {
         // link, audio, vr, unplug, plug, namefail) are skipped, and the "expect in" steps after
         // them wait for the unit itself.
         bool bRealUnit = false;
+        // How many input reports the program has acted on, counted from the log's start; an
+        // "expect in" passes only once its report is acted on, so that the next step sees its
+        // effect. Null: as soon as the report is logged.
+        const std::atomic<std::uint32_t>* pEventsHandled = nullptr;
     };
 
     explicit CScenarioRunner(Parts parts) : m_parts(parts) {}
@@ -52,6 +56,7 @@ class CScenarioRunner {
     bool IsStopped() const { return m_parts.bStop.load(std::memory_order_acquire); }
 
     bool IsSkipped(const ScenarioStep& step) const;
+    bool IsHandled(std::size_t nInput) const;
 
     Parts m_parts;
     std::size_t m_nOutputFrom = 0;  // where the next "expect out" starts looking

@@ -127,6 +127,20 @@ TEST_F(ScenarioRunnerTest, ExpectInFollowsTheReportsFromTheDongle) {
     EXPECT_NE(verdict.failure.find("# HandsFreeRequest HfListCurrentCalls"), std::string::npos);
 }
 
+// The step after an "expect in" must see what the report did (a box the unit set, say), so the
+// expectation holds only once the program has acted on the report, not when it was read.
+TEST_F(ScenarioRunnerTest, ExpectInPassesOnceTheReportIsActedOn) {
+    std::atomic<std::uint32_t> nHandled{0};
+    m_clock.At(50ms, [this] { m_log.OnInputReport(Leading({2, 3, 1})); });
+    m_clock.At(80ms, [&] { nHandled = 1; });
+    std::vector<ScenarioStep> steps;
+    ScenarioError error;
+    ASSERT_TRUE(ParseScenario("expect in 02 03 01\n", steps, error));
+    CScenarioRunner runner({m_clock, m_log, m_panel, m_console, m_bStop, false, &nHandled});
+    EXPECT_TRUE(runner.Run(steps).bPassed);
+    EXPECT_EQ(m_clock.Elapsed(), 80ms);
+}
+
 TEST_F(ScenarioRunnerTest, ExpectNoOutPassesOnSilenceAndFailsOnAnyReport) {
     OutAt(300ms, {2, 3, 0, 5});
     EXPECT_TRUE(Run("expect no out within 250\n").bPassed);

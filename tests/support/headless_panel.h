@@ -55,7 +55,7 @@ class HeadlessPanel : public CControlPanel, public IConsolePanel, private IPanel
             if (!m_bOpen) {
                 return false;
             }
-            if (m_checks.contains(nId)) {
+            if (IsCheckBox(nId)) {
                 m_checks[nId] = !m_checks[nId];
             }
         }
@@ -76,6 +76,11 @@ class HeadlessPanel : public CControlPanel, public IConsolePanel, private IPanel
     }
 
   private:
+    static bool IsCheckBox(int nId) {
+        return nId == IDC_AVAILABLE || nId == IDC_ROAM || nId == IDC_LAST_DIAL ||
+               nId == IDC_VOICE_RECOGNITION;
+    }
+
     WideText ReadFieldText(int nId, std::size_t nMaxUnits) override {
         return GetControlText(nId).substr(0, nMaxUnits);
     }
