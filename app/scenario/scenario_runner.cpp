@@ -14,8 +14,11 @@ std::string Within(std::chrono::milliseconds wait) {
     return " within " + std::to_string(wait.count()) + " ms";
 }
 
+// Built by appending, which GCC 12 at -O3 does not misread as overlapping copies.
 std::string Quoted(const WideText& text) {
-    return "\"" + EncodeUtf8(text) + "\"";
+    std::string quoted = "\"";
+    quoted.append(EncodeUtf8(text)).append("\"");
+    return quoted;
 }
 
 std::string SeenReport(std::string_view direction, const std::optional<DongleReport>& report) {
