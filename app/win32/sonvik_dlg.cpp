@@ -57,14 +57,37 @@ class CDialogStart : public IPanelStartTarget {
     HWND m_hWnd;
 };
 
+// The DPI functions of Windows 10 (1607 on), looked up so that older systems run with the
+// system's metrics.
+template <typename Function>
+Function FindUser32Function(const char* pszName) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), pszName)));
+}
+
 }  // namespace
 
-// The paint and drag-icon entries, then one click entry per request in request order.
+UINT WindowDpi(HWND hWnd) {
+    static const auto pfnGetDpiForWindow =
+        FindUser32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    const UINT nDpi = pfnGetDpiForWindow != nullptr ? pfnGetDpiForWindow(hWnd) : 0;
+    return nDpi != 0 ? nDpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+int MetricForDpi(int nIndex, UINT nDpi) {
+    static const auto pfnGetSystemMetricsForDpi =
+        FindUser32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    return pfnGetSystemMetricsForDpi != nullptr ? pfnGetSystemMetricsForDpi(nIndex, nDpi)
+                                                : GetSystemMetrics(nIndex);
+}
+
+// The paint, DPI and drag-icon entries, then one click entry per request in request order.
 template <std::size_t... N>
 struct PanelMessageMap {
     static std::span<const MessageMapEntry> Get() {
-        static const std::array<MessageMapEntry, 2 + sizeof...(N)> entries{
+        static const std::array<MessageMapEntry, 3 + sizeof...(N)> entries{
             OnMessage(WM_PAINT, &CSonvikDlg::OnPaint),
+            OnMessage(WM_DPICHANGED, &CSonvikDlg::OnDpiChanged),
             OnQueryDragIconEntry(&CSonvikDlg::OnQueryDragIcon),
             OnClicked(static_cast<UINT>(GetRequestControlId(static_cast<PanelRequest>(N))),
                       &CSonvikDlg::OnRequestClicked<static_cast<PanelRequest>(N)>)...};
@@ -77,9 +100,51 @@ std::span<const MessageMapEntry> GetPanelMessageMap(std::index_sequence<N...>) {
     return PanelMessageMap<N...>::Get();
 }
 
-CSonvikDlg::CSonvikDlg()
-    : CDialog(kDialogTemplateId, nullptr),
-      m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconId))) {}
+CSonvikDlg::CSonvikDlg() : CDialog(kDialogTemplateId, nullptr) {}
+
+CSonvikDlg::~CSonvikDlg() {
+    DestroyIcons();
+}
+
+void CSonvikDlg::DestroyIcons() {
+    for (HICON* phIcon : {&m_hIcon, &m_hSmallIcon}) {
+        if (*phIcon != nullptr) {
+            DestroyIcon(std::exchange(*phIcon, nullptr));
+        }
+    }
+}
+
+// The window's icons drawn for its monitor's scale: Windows picks the image of the icon group
+// nearest each size at that DPI, and scales it.
+void CSonvikDlg::LoadIconsForDpi(UINT nDpi) {
+    const HWND hWnd = GetSafeHwnd();
+    const auto load = [nDpi](int nWidthMetric, int nHeightMetric) {
+        return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconId),
+                                             IMAGE_ICON, MetricForDpi(nWidthMetric, nDpi),
+                                             MetricForDpi(nHeightMetric, nDpi), LR_DEFAULTCOLOR));
+    };
+    const HICON hOldIcon = m_hIcon;
+    const HICON hOldSmallIcon = m_hSmallIcon;
+    m_hIcon = load(SM_CXICON, SM_CYICON);
+    m_hSmallIcon = load(SM_CXSMICON, SM_CYSMICON);
+    SendMessageW(hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+    for (const HICON hOld : {hOldIcon, hOldSmallIcon}) {
+        if (hOld != nullptr) {
+            DestroyIcon(hOld);
+        }
+    }
+}
+
+// Moved to a monitor of another scale: the system has laid the dialog out again (per-monitor
+// awareness, version 2); the window takes the size it suggests and icons drawn for the scale.
+void CSonvikDlg::OnDpiChanged() {
+    const auto* pSuggested = reinterpret_cast<const RECT*>(MessageLParam());
+    SetWindowPos(GetSafeHwnd(), nullptr, pSuggested->left, pSuggested->top,
+                 pSuggested->right - pSuggested->left, pSuggested->bottom - pSuggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    LoadIconsForDpi(HIWORD(MessageWParam()));
+}
 
 std::span<const MessageMapEntry> CSonvikDlg::GetMessageMap() const {
     return GetPanelMessageMap(std::make_index_sequence<kPanelRequestCount>());
@@ -88,8 +153,7 @@ std::span<const MessageMapEntry> CSonvikDlg::GetMessageMap() const {
 BOOL CSonvikDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     const HWND hWnd = GetSafeHwnd();
-    SendMessageW(hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessageW(hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    LoadIconsForDpi(WindowDpi(hWnd));
     CDialogStart start(hWnd);
     SetPanelStartValues(start, m_bRequest);
     if (m_onWindowShown) {
@@ -107,8 +171,9 @@ void CSonvikDlg::OnPaint() {
     PAINTSTRUCT paint;
     const HDC hDc = BeginPaint(hWnd, &paint);
     SendMessageW(hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(hDc), 0);
-    const int cxIcon = GetSystemMetrics(SM_CXICON);
-    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    const UINT nDpi = WindowDpi(hWnd);
+    const int cxIcon = MetricForDpi(SM_CXICON, nDpi);
+    const int cyIcon = MetricForDpi(SM_CYICON, nDpi);
     RECT client;
     GetClientRect(hWnd, &client);
     const int x = (client.right - client.left - cxIcon + 1) / 2;

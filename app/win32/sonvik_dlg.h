@@ -14,7 +14,7 @@ namespace sonvik::win32 {
 class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
   public:
     CSonvikDlg();
-    ~CSonvikDlg() override = default;
+    ~CSonvikDlg() override;
 
     void DoModal() override { CDialog::DoModal(); }
     // Keeps handing the worker's control accesses to the system while it waits, so that one
@@ -40,7 +40,10 @@ class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
     friend struct PanelMessageMap;
 
     void OnPaint();
+    void OnDpiChanged();
     HICON OnQueryDragIcon() { return m_hIcon; }
+    void LoadIconsForDpi(UINT nDpi);
+    void DestroyIcons();
     template <PanelRequest nRequest>
     void OnRequestClicked() {
         m_bRequest.Raise(nRequest);
@@ -53,7 +56,12 @@ class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
     bool IsBoxChecked(int nId) override;
     void SetBoxCheck(int nId, bool bChecked) override;
 
-    HICON m_hIcon;
+    HICON m_hIcon = nullptr;
+    HICON m_hSmallIcon = nullptr;
 };
+
+// A window's DPI (96 where Windows cannot tell), and a system metric at a DPI.
+UINT WindowDpi(HWND hWnd);
+int MetricForDpi(int nIndex, UINT nDpi);
 
 }  // namespace sonvik::win32

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "app/panel_layout.h"
 #include "common/string_table.h"
@@ -109,6 +110,41 @@ TEST(Win32Panel, StartsWithItsTitleFocusAndIcon) {
     });
 }
 
+int IconWidth(HICON hIcon) {
+    ICONINFO info{};
+    if (hIcon == nullptr || !GetIconInfo(hIcon, &info)) {
+        return 0;
+    }
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+// Each icon is drawn for its place at the window's scale, small for the title bar, large for
+// Alt+Tab; and again, for the new scale, when the window moves to a monitor of another.
+TEST(Win32Panel, ItsIconsAreSizedForTheWindowsDpiAndFollowADpiChange) {
+    CSonvikDlg dlg;
+    RunPanel(dlg, [&](HWND hWnd) {
+        const auto icon = [hWnd](WPARAM nWhich) {
+            return reinterpret_cast<HICON>(SendMessageW(hWnd, WM_GETICON, nWhich, 0));
+        };
+        const UINT nDpi = WindowDpi(hWnd);
+        EXPECT_EQ(IconWidth(icon(ICON_SMALL)), MetricForDpi(SM_CXSMICON, nDpi));
+        EXPECT_EQ(IconWidth(icon(ICON_BIG)), MetricForDpi(SM_CXICON, nDpi));
+
+        RECT suggested{10, 20, 510, 920};
+        SendMessageW(hWnd, WM_DPICHANGED, MAKEWPARAM(192, 192),
+                     reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(IconWidth(icon(ICON_SMALL)), MetricForDpi(SM_CXSMICON, 192));
+        RECT window{};
+        GetWindowRect(hWnd, &window);
+        EXPECT_EQ(window.right - window.left, 500);
+        EXPECT_EQ(window.bottom - window.top, 900);
+    });
+}
+
 TEST(Win32Panel, EachRequestControlRaisesItsOwnRequestOnceHoweverOftenClicked) {
     CSonvikDlg dlg;
     RunPanel(dlg, [&](HWND hWnd) {
@@ -203,6 +239,31 @@ TEST(Win32Resources, TheStringTableAndIconAreInTheProgram) {
     EXPECT_EQ(colour.bmHeight, 32);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
+}
+
+// The program's manifest, linked in here as well, is the process's activation context: it
+// sends comctl32 to the common controls of version 6 (visual styles), so the cases above run
+// on those.
+TEST(Win32Resources, TheManifestMapsTheCommonControlsToVersion6) {
+    ACTCTX_SECTION_KEYED_DATA data{};
+    data.cbSize = sizeof data;
+    ASSERT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
+                                         L"comctl32.dll", &data));
+    ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION* pInfo = nullptr;
+    SIZE_T nSize = 0;
+    DWORD nIndex = data.ulAssemblyRosterIndex;
+    QueryActCtxW(0, data.hActCtx, &nIndex, AssemblyDetailedInformationInActivationContext, nullptr,
+                 0, &nSize);
+    std::vector<char> buffer(nSize);
+    ASSERT_TRUE(QueryActCtxW(0, data.hActCtx, &nIndex,
+                             AssemblyDetailedInformationInActivationContext, buffer.data(),
+                             buffer.size(), &nSize));
+    pInfo = reinterpret_cast<ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(buffer.data());
+    const std::wstring identity(pInfo->lpAssemblyEncodedAssemblyIdentity,
+                                pInfo->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
+    EXPECT_NE(identity.find(L"Microsoft.Windows.Common-Controls"), std::wstring::npos);
+    EXPECT_NE(identity.find(L"version=\"6."), std::wstring::npos)
+        << std::string(identity.begin(), identity.end());
 }
 
 }  // namespace

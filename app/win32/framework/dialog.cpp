@@ -23,6 +23,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LP
         return FALSE;
     }
     if (const MessageMapEntry* pEntry = pDialog->FindEntry(nMessage, wParam)) {
+        pDialog->m_wParam = wParam;
+        pDialog->m_lParam = lParam;
         return pDialog->Dispatch(*pEntry);
     }
     return pDialog->DispatchEnding(nMessage, wParam) ? TRUE : FALSE;

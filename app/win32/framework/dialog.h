@@ -62,6 +62,9 @@ class CDialog {
 
     // Inside a handler: lets the system's default handling have the message as well.
     void Default() { m_bDefault = true; }
+    // Inside a handler: the message's parameters.
+    WPARAM MessageWParam() const { return m_wParam; }
+    LPARAM MessageLParam() const { return m_lParam; }
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
@@ -74,6 +77,8 @@ class CDialog {
     HWND m_hParent;
     std::atomic<HWND> m_hWnd{nullptr};
     bool m_bDefault = false;
+    WPARAM m_wParam = 0;
+    LPARAM m_lParam = 0;
 };
 
 }  // namespace sonvik::win32
