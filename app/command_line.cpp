@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "hid/dongle_listing.h"
+
 namespace sonvik {
 
 namespace {
@@ -38,6 +40,8 @@ bool ParseFlag(std::string_view arg, CommandLine& options) {
         options.bHelp = true;
     } else if (arg == "--version") {
         options.bVersion = true;
+    } else if (arg == "--list") {
+        options.bList = true;
     } else {
         return false;
     }
@@ -82,7 +86,7 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
         }
         const std::string_view name = arg.substr(0, arg.find('='));
         if (name != "--vid" && name != "--pid" && name != "--trace" && name != "--run" &&
-            name != "--junit") {
+            name != "--junit" && name != "--device") {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
         }
@@ -94,6 +98,15 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
         } else {
             error = std::string(name) + " needs a value";
             return false;
+        }
+        if (name == "--device") {
+            if (!IsWellFormedDeviceId(value)) {
+                error = "--device: '" + std::string(value) +
+                        "' is not a serial number, path or location (see --list)";
+                return false;
+            }
+            options.device = std::string(value);
+            continue;
         }
         if (name == "--trace" || name == "--run" || name == "--junit") {
             if (value.empty()) {

@@ -37,6 +37,9 @@ class CControlPanel : public IDialogPanel {
 
     RequestFlags& GetRequestFlags() override { return m_bRequest; }
 
+    // The dongle chosen with --device, named in the title; empty: none chosen.
+    std::string m_chosenDevice;
+
   protected:
     static constexpr std::size_t kWholeText = std::u16string::npos;
 

@@ -4,6 +4,8 @@
 
 #include "app/panel_layout.h"
 #include "common/string_table.h"
+#include "common/utf8_text.h"
+#include "hid/dongle_listing.h"
 
 namespace sonvik {
 
@@ -20,8 +22,13 @@ WideText IPanelStartTarget::LoadPanelString(unsigned nStringId) {
     return LoadStringText(nStringId);
 }
 
-void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags) {
-    target.SetTitleText(target.LoadPanelString(IDS_WINDOW_TITLE));
+void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags,
+                         const std::string& chosenDevice) {
+    WideText title = target.LoadPanelString(IDS_WINDOW_TITLE);
+    if (!chosenDevice.empty()) {
+        title += u" - " + Utf8ToWide(chosenDevice, kMaxDeviceIdLength);
+    }
+    target.SetTitleText(title);
     for (const unsigned nStringId : GetInitialTextOrder()) {
         target.SetStartText(FindControlOfString(nStringId)->nId, target.LoadPanelString(nStringId));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "common/wide_text.h"
 #include "poll/panel_request.h"
 
@@ -19,7 +21,9 @@ class IPanelStartTarget {
 };
 
 // The title, the texts in their order, the numbers and the check boxes; then the request flags
-// are cleared, since setting a box must not count as a click.
-void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags);
+// are cleared, since setting a box must not count as a click. A dongle chosen with --device is
+// named in the title, so that windows side by side can be told apart.
+void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags,
+                         const std::string& chosenDevice = {});
 
 }  // namespace sonvik

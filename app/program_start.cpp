@@ -87,7 +87,11 @@ std::string HelpText(const ProgramPlatform& platform) {
         "  --console     also take commands on standard input\n"
         "  --run FILE    run the scenario file unattended and print its verdict; may be\n"
         "                given more than once (exit status 0 passed, 1 failed, 2 invalid)\n"
-        "  --junit FILE  also write the run's verdicts to FILE as JUnit XML\n";
+        "  --junit FILE  also write the run's verdicts to FILE as JUnit XML\n"
+        "  --list        list the matching dongles present, and whether another Sonvik\n"
+        "                holds each, then end\n"
+        "  --device ID   take only the dongle with this serial number, path or USB\n"
+        "                location (as --list shows them)\n";
     if (platform.bHasStandardError) {
         text += "  --debug       write the diagnostic lines to standard error\n";
     }
@@ -124,6 +128,21 @@ CDongleChoice::CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTra
         simulated.readWait = readWait;
         m_pSimulated = std::make_unique<CSimulatedDongle>(simulated);
     }
+}
+
+std::string DongleListText(ITransport& transport, UsbIds ids) {
+    std::string text;
+    for (const DongleListing& dongle : transport.ListDongles(ids.nVendorId, ids.nProductId)) {
+        char szIds[32];
+        std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(dongle.nVendorId),
+                      static_cast<unsigned>(dongle.nProductId));
+        text.append(dongle.path).append(" ").append(szIds);
+        text.append(" \"").append(dongle.productName).append("\"");
+        text.append(" serial ").append(dongle.serialNumber.empty() ? "-" : dongle.serialNumber);
+        text.append(" location ").append(dongle.location.empty() ? "-" : dongle.location);
+        text.append(dongle.bClaimed ? " held\n" : " free\n");
+    }
+    return text;
 }
 
 void PrepareApp(CSonvikApp& app, ITransport& transport, UsbIds ids) {

@@ -72,4 +72,8 @@ class CDongleChoice {
 // The application object as the program starts it: the IDs, the transport, a fresh poll state.
 void PrepareApp(CSonvikApp& app, ITransport& transport, UsbIds ids);
 
+// --list: one line for each matching dongle present, nothing when there is none:
+//   /dev/hidraw3 0a12:1004 "PELKO Dongle" serial 00A1B2 location 1-2.3 free
+std::string DongleListText(ITransport& transport, UsbIds ids);
+
 }  // namespace sonvik

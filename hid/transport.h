@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "common/dongle_device.h"
 #include "common/wide_text.h"
+#include "hid/dongle_listing.h"
 #include "protocol/dongle_event.h"
 #include "protocol/dongle_report.h"
 #include "protocol/report_sender.h"
@@ -22,8 +24,17 @@ class ITransport : public IReportSender {
     virtual bool BindHidApi() = 0;
 
     // Called only while device.m_hDevice is invalid. Opens the first present dongle interface
-    // matching the IDs and stores its handle; false leaves the device unchanged.
+    // matching the IDs (and the wanted device, if set) that no other Sonvik holds, claims it and
+    // stores its handle; false leaves the device unchanged. The claim lasts until CloseDongle.
     virtual bool FindDongle(DongleDevice& device) = 0;
+
+    // The matching dongles present, claimed or not, in the order FindDongle tries them.
+    virtual std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
+                                                   std::uint32_t nProductId) = 0;
+
+    // From now on FindDongle takes only the dongle that the ID names (its serial number, path or
+    // location); empty: any free one.
+    virtual void SetWantedDevice(std::string id) = 0;
 
     // SendReport, from IReportSender, delivers one whole output report.
 

@@ -51,8 +51,17 @@ void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
     char szIds[32];
     std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(device.m_nVendorId),
                   static_cast<unsigned>(device.m_nProductId));
-    TraceNote("dongle found: " + transport.GetDevicePath(device.m_hDevice) + " " + szIds + " \"" +
-              EncodeUtf8(name) + "\"");
+    const std::string path = transport.GetDevicePath(device.m_hDevice);
+    std::string note = "dongle found: " + path + " " + szIds + " \"" + EncodeUtf8(name) + "\"";
+    // Which of several it is: its serial number and where it is plugged in.
+    for (const DongleListing& dongle :
+         transport.ListDongles(device.m_nVendorId, device.m_nProductId)) {
+        if (dongle.path == path) {
+            note.append(" serial ").append(dongle.serialNumber.empty() ? "-" : dongle.serialNumber);
+            note.append(" location ").append(dongle.location.empty() ? "-" : dongle.location);
+        }
+    }
+    TraceNote(note);
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {

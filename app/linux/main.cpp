@@ -61,8 +61,10 @@ int RunScenarios(int argc, char** argv, const CommandLine& options, UsbIds ids,
     program.bSimulate = options.bSimulate;
     program.ids = ids;
     program.pPlatformTransport = &hidraw;
-    program.runSession = [](IScenarioSession& session) {
+    program.wantedDevice = options.device.value_or("");
+    program.runSession = [&options](IScenarioSession& session) {
         qt::CSonvikDlg dlg;
+        dlg.m_chosenDevice = options.device.value_or("");
         dlg.m_onWindowShown = [&](qt::CPanelWindow&) { session.OnWindowShown(); };
         session.Run(dlg, dlg);
     };
@@ -85,8 +87,10 @@ int RunProgram(int argc, char** argv, const CommandLine& options, UsbIds ids) {
     CSonvikApp app;
     PrepareApp(app, dongle.Transport(), ids);
     dongle.Transport().BindHidApi();  // nothing to bind on Linux
+    dongle.Transport().SetWantedDevice(options.device.value_or(""));
 
     qt::CSonvikDlg dlg;
+    dlg.m_chosenDevice = options.device.value_or("");
     CLineWriter writeLine(stdout);
     CConsole console(dlg, dongle.Simulated(), std::ref(writeLine));
     CConsoleReader reader(STDIN_FILENO,
@@ -121,6 +125,12 @@ int main(int argc, char** argv) {
     if (pTraceFile != nullptr) {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
         trace.emplace(traceWriter, args);
+    }
+    if (start.options.bList) {
+        linux_hid::CHidrawTransport hidraw;
+        CDongleChoice dongle(start.options.bSimulate, start.ids, hidraw);
+        std::fputs(DongleListText(dongle.Transport(), start.ids).c_str(), stdout);
+        return 0;
     }
     const int nExit = start.options.runFiles.empty()
                           ? RunProgram(argc, argv, start.options, start.ids)

@@ -59,7 +59,7 @@ void CSonvikDlg::DoModal() {
 void CSonvikDlg::OnInitDialog(CPanelWindow& window) {
     window.setWindowIcon(MakePanelIcon());
     CWindowStart start(window);
-    SetPanelStartValues(start, m_bRequest);
+    SetPanelStartValues(start, m_bRequest, m_chosenDevice);
     window.Control(IDC_USB_NAME)->setFocus();
 }
 

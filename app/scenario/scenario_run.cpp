@@ -123,6 +123,7 @@ ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
     ResetCallState();
     CDongleChoice dongle(m_program.bSimulate, m_program.ids, *m_program.pPlatformTransport,
                          m_program.simulatedReadWait);
+    dongle.Transport().SetWantedDevice(m_program.wantedDevice);
     ScenarioVerdict verdict{false, FirstLine(file), "the window did not open"};
     {
         CSonvikApp app;

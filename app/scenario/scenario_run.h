@@ -40,6 +40,7 @@ struct ScenarioProgram {
     std::function<void(std::string_view)> writeResult;  // "PASS FILE", "FAIL FILE:LINE: ..."
     std::function<void(std::string_view)> writeError;   // "FILE:LINE: what is wrong"
     IReportTrace* pTrace = nullptr;                     // the user's trace, if any
+    std::string wantedDevice;                           // --device, if given
     // How long each file waits for the dongle to be opened and synchronised.
     std::chrono::milliseconds dongleWait{10'000};
     // The poll loop's waits: the pause between searches (empty: the real one) and a simulated

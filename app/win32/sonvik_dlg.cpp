@@ -155,7 +155,7 @@ BOOL CSonvikDlg::OnInitDialog() {
     const HWND hWnd = GetSafeHwnd();
     LoadIconsForDpi(WindowDpi(hWnd));
     CDialogStart start(hWnd);
-    SetPanelStartValues(start, m_bRequest);
+    SetPanelStartValues(start, m_bRequest, m_chosenDevice);
     if (m_onWindowShown) {
         m_onWindowShown();
     }

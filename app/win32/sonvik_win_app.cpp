@@ -101,9 +101,20 @@ BOOL CSonvikWinApp::InitInstance() {
     if (!ReadOptions(start) || !OpenTrace(start.options)) {
         return FALSE;
     }
-    if (start.options.runFiles.empty()) {
+    if (start.options.bList) {
+        CDongleChoice dongle(start.options.bSimulate, start.ids, m_hidTransport);
+        CLineWriter writeLine(STD_OUTPUT_HANDLE);
+        const std::string text = DongleListText(dongle.Transport(), start.ids);
+        std::string_view lines = text;
+        for (auto nEnd = lines.find('\n'); nEnd != std::string_view::npos;
+             nEnd = lines.find('\n')) {
+            writeLine(lines.substr(0, nEnd));
+            lines.remove_prefix(nEnd + 1);
+        }
+    } else if (start.options.runFiles.empty()) {
         m_dongle.emplace(start.options.bSimulate, start.ids, m_hidTransport);
         PrepareApp(m_app, m_dongle->Transport(), start.ids);
+        m_dongle->Transport().SetWantedDevice(start.options.device.value_or(""));
         RunPanel(start.options);
     } else {
         RunScenarios(start);
@@ -114,6 +125,7 @@ BOOL CSonvikWinApp::InitInstance() {
 
 void CSonvikWinApp::RunPanel(const CommandLine& options) {
     auto pDlg = std::make_unique<CSonvikDlg>();
+    pDlg->m_chosenDevice = options.device.value_or("");
     CLineWriter writeLine(STD_OUTPUT_HANDLE);
     CConsole console(*pDlg, m_dongle->Simulated(), std::ref(writeLine));
     CConsoleReader reader([&](std::string_view text) { console.HandleInputText(text); });
@@ -133,8 +145,10 @@ void CSonvikWinApp::RunScenarios(const ProgramStart& start) {
     program.bSimulate = start.options.bSimulate;
     program.ids = start.ids;
     program.pPlatformTransport = &m_hidTransport;
-    program.runSession = [](IScenarioSession& session) {
+    program.wantedDevice = start.options.device.value_or("");
+    program.runSession = [&start](IScenarioSession& session) {
         CSonvikDlg dlg;
+        dlg.m_chosenDevice = start.options.device.value_or("");
         dlg.m_onWindowShown = [&] { session.OnWindowShown(); };
         session.Run(dlg, dlg);
     };

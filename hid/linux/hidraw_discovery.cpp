@@ -130,18 +130,46 @@ bool IsDongleNode(const HidrawNode& node, std::uint32_t nVendorId, std::uint32_t
         [](const TopLevelCollection& c) { return IsDongleCollection(c.nUsagePage, c.nUsage); });
 }
 
-std::string FindUsbProductFile(const std::string& nodeSysPath) {
-    // The node sits below its HID device, which sits below a USB interface, below the USB
-    // device that has the product attribute; a device with no USB parent has none.
+namespace {
+
+// The node sits below its HID device, which sits below a USB interface, below the USB device
+// with its idVendor attribute; a device with no USB parent has none.
+std::optional<fs::path> FindUsbDeviceDir(const std::string& nodeSysPath) {
     std::error_code error;
     fs::path dir = fs::path(nodeSysPath).parent_path();
     for (int nLevel = 0; nLevel < 6 && dir.has_relative_path(); ++nLevel) {
         dir = dir.parent_path();
-        if (fs::exists(dir / "idVendor", error) && fs::exists(dir / "product", error)) {
-            return (dir / "product").string();
+        if (fs::exists(dir / "idVendor", error)) {
+            return dir;
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+// A sysfs attribute's text without its line end; empty when absent.
+std::string ReadAttribute(const fs::path& path) {
+    std::string text = ReadWholeFile(path).value_or(std::string());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string FindUsbProductFile(const std::string& nodeSysPath) {
+    std::error_code error;
+    const auto dir = FindUsbDeviceDir(nodeSysPath);
+    return dir && fs::exists(*dir / "product", error) ? (*dir / "product").string() : std::string();
+}
+
+UsbDeviceFacts ReadUsbDeviceFacts(const std::string& nodeSysPath) {
+    const auto dir = FindUsbDeviceDir(nodeSysPath);
+    if (!dir) {
+        return {};
+    }
+    return {ReadAttribute(*dir / "product"), ReadAttribute(*dir / "serial"),
+            dir->filename().string()};
 }
 
 }  // namespace sonvik::linux_hid

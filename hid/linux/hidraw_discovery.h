@@ -46,4 +46,12 @@ bool IsDongleNode(const HidrawNode& node, std::uint32_t nVendorId, std::uint32_t
 // The USB product attribute above a node's HID device, or empty when it has no USB parent.
 std::string FindUsbProductFile(const std::string& nodeSysPath);
 
+// What the USB device above a node says of itself; all empty when it has no USB parent.
+struct UsbDeviceFacts {
+    std::string product;
+    std::string serialNumber;
+    std::string location;  // the device's sysfs name: bus and port path, "1-2.3"
+};
+UsbDeviceFacts ReadUsbDeviceFacts(const std::string& nodeSysPath);
+
 }  // namespace sonvik::linux_hid

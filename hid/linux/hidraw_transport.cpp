@@ -4,6 +4,7 @@
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -83,14 +84,75 @@ CHidrawTransport::~CHidrawTransport() {
     }
 }
 
+namespace {
+
+// The dongle as --list shows it, without its claim.
+DongleListing DescribeDongle(const HidrawNode& node) {
+    const UsbDeviceFacts usb = ReadUsbDeviceFacts(node.sysPath);
+    return {node.devicePath,
+            node.id.nVendorId,
+            node.id.nProductId,
+            usb.product,
+            usb.serialNumber,
+            usb.location,
+            false};
+}
+
+// Another Sonvik's claim: an exclusive lock on the node, which its descriptor holds until closed.
+bool Claim(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool IsClaimedElsewhere(const std::string& devicePath) {
+    const int fd = ::open(devicePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;  // not ours to know
+    }
+    const bool bClaimed = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // and with it the lock, if it was taken
+    return bClaimed;
+}
+
+}  // namespace
+
+void CHidrawTransport::SetWantedDevice(std::string id) {
+    std::lock_guard lock(m_mutex);
+    m_wantedDevice = std::move(id);
+}
+
+bool CHidrawTransport::IsWanted(const HidrawNode& node) {
+    std::string wanted;
+    {
+        std::lock_guard lock(m_mutex);
+        wanted = m_wantedDevice;
+    }
+    return wanted.empty() || NamesDongle(wanted, DescribeDongle(node));
+}
+
+std::vector<DongleListing> CHidrawTransport::ListDongles(std::uint32_t nVendorId,
+                                                         std::uint32_t nProductId) {
+    std::vector<DongleListing> dongles;
+    for (const HidrawNode& node : ListHidrawNodes(m_roots)) {
+        if (IsDongleNode(node, nVendorId, nProductId)) {
+            dongles.push_back(DescribeDongle(node));
+            dongles.back().bClaimed = IsClaimedElsewhere(node.devicePath);
+        }
+    }
+    return dongles;
+}
+
 bool CHidrawTransport::FindDongle(DongleDevice& device) {
     for (const HidrawNode& node : ListHidrawNodes(m_roots)) {
-        if (!IsDongleNode(node, device.m_nVendorId, device.m_nProductId)) {
+        if (!IsDongleNode(node, device.m_nVendorId, device.m_nProductId) || !IsWanted(node)) {
             continue;
         }
         const int fd = OpenNode(node);
         if (fd < 0) {
             continue;  // passed over, as if absent
+        }
+        if (!Claim(fd)) {
+            ::close(fd);  // another Sonvik's: passed over
+            continue;
         }
         {
             std::lock_guard lock(m_mutex);

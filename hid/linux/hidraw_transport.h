@@ -25,6 +25,9 @@ class CHidrawTransport : public ITransport {
 
     bool BindHidApi() override { return true; }  // nothing to bind on Linux
     bool FindDongle(DongleDevice& device) override;
+    std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
+                                           std::uint32_t nProductId) override;
+    void SetWantedDevice(std::string id) override;
     bool SendReport(DongleDevice device, const DongleReport& report) override;
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
     void WakeRead() override;
@@ -34,6 +37,7 @@ class CHidrawTransport : public ITransport {
 
   private:
     int OpenNode(const HidrawNode& node);
+    bool IsWanted(const HidrawNode& node);
     void NoticePermission(const std::string& devicePath);
 
     HidrawRoots m_roots;
@@ -47,6 +51,7 @@ class CHidrawTransport : public ITransport {
     };
     std::map<DeviceHandle, OpenNodeFiles> m_openNodes;
     bool m_bPermissionNoticed = false;
+    std::string m_wantedDevice;  // empty: any
     // Written by WakeRead, polled beside the node by every read.
     int m_wakeFd;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/utf8_text.h"
 #include "hid/dongle_recognition.h"
 #include "protocol/dongle_event.h"
 
@@ -18,9 +19,36 @@ bool CSimulatedDongle::FindDongle(DongleDevice& device) {
     if (device.m_nVendorId != m_options.nVendorId || device.m_nProductId != m_options.nProductId) {
         return false;
     }
+    if (!m_wantedDevice.empty() && !NamesDongle(m_wantedDevice, Listing())) {
+        return false;
+    }
     m_hOpen = m_hNext++;
     device.m_hDevice = m_hOpen;
     return true;
+}
+
+DongleListing CSimulatedDongle::Listing() const {
+    return {"(simulated)",
+            m_options.nVendorId,
+            m_options.nProductId,
+            EncodeUtf8(m_options.productName),
+            "SIMULATED",
+            "simulated",
+            false};
+}
+
+std::vector<DongleListing> CSimulatedDongle::ListDongles(std::uint32_t nVendorId,
+                                                         std::uint32_t nProductId) {
+    std::lock_guard lock(m_mutex);
+    if (!m_bPlugged || nVendorId != m_options.nVendorId || nProductId != m_options.nProductId) {
+        return {};
+    }
+    return {Listing()};
+}
+
+void CSimulatedDongle::SetWantedDevice(std::string id) {
+    std::lock_guard lock(m_mutex);
+    m_wantedDevice = std::move(id);
 }
 
 bool CSimulatedDongle::SendReport(DongleDevice device, const DongleReport& report) {

@@ -37,6 +37,11 @@ class CSimulatedDongle : public ITransport {
     // The transport operations.
     bool BindHidApi() override { return true; }
     bool FindDongle(DongleDevice& device) override;
+    std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
+                                           std::uint32_t nProductId) override;
+    void SetWantedDevice(std::string id) override;
+    // How it lists itself: --device takes its serial number, path or location.
+    DongleListing Listing() const;
     bool SendReport(DongleDevice device, const DongleReport& report) override;
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
     void WakeRead() override;
@@ -71,6 +76,7 @@ class CSimulatedDongle : public ITransport {
     DeviceHandle m_hOpen = kInvalidDeviceHandle;
     DeviceHandle m_hNext = 1;
     bool m_bFailNextName = false;
+    std::string m_wantedDevice;
     bool m_bWake = false;
     std::deque<DongleReport> m_input;
     std::deque<DongleReport> m_sent;  // the latest kKeptReports

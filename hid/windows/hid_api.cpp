@@ -40,6 +40,7 @@ bool BindHidEntries(HidApi& api, const ResolveEntry& resolve) {
     bComplete &= Resolve(resolve, "HidD_GetPreparsedData", api.pGetPreparsedData);
     bComplete &= Resolve(resolve, "HidP_GetCaps", api.pGetCaps);
     Resolve(resolve, "HidD_FreePreparsedData", api.pFreePreparsedData);
+    Resolve(resolve, "HidD_GetSerialNumberString", api.pGetSerialNumberString);
     if (!bComplete) {
         DebugWrite("Failed to obtain process address for some HID function\n");
     }

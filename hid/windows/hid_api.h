@@ -25,6 +25,8 @@ struct HidApi {
     decltype(&::HidP_GetCaps) pGetCaps = nullptr;
     // Not one of the nine: handed back together with the preparsed data it frees.
     decltype(&::HidD_FreePreparsedData) pFreePreparsedData = nullptr;
+    // Not one of the nine either: only --list reads the serial number.
+    decltype(&::HidD_GetSerialNumberString) pGetSerialNumberString = nullptr;
 };
 
 // The process's table: filled once at start-up, before the worker starts, then only read.

@@ -6,6 +6,7 @@
 // clang-format on
 
 #include "hid/dongle_recognition.h"
+#include "hid/windows/device_claim.h"
 #include "hid/windows/win_handle.h"
 
 namespace sonvik::windows_hid {
@@ -16,8 +17,8 @@ constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;  // 
 
 // The interface's path, opened at once and kept in path; the path's buffer goes whatever the
 // outcome.
-HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData,
-                     std::wstring& path) {
+HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData, std::wstring& path,
+                     SP_DEVINFO_DATA* pDeviceData = nullptr) {
     DWORD nRequired = 0;
     SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, nullptr, 0, &nRequired, nullptr);
     if (nRequired < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
@@ -32,7 +33,7 @@ HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData,
     pDetail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
     HANDLE hInterface = INVALID_HANDLE_VALUE;
     if (SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, pDetail, nRequired, nullptr,
-                                         nullptr)) {
+                                         pDeviceData)) {
         path = pDetail->DevicePath;
         hInterface = CreateFileW(pDetail->DevicePath, GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -74,9 +75,91 @@ bool IsDongle(const HidApi& api, HANDLE hInterface, const DongleDevice& device) 
     return ReadCollection(api, hInterface, caps) && IsDongleCollection(caps.UsagePage, caps.Usage);
 }
 
+// A HID string of the interface (product name, serial number) as UTF-8; empty when it has none.
+std::string ReadHidString(BOOLEAN(__stdcall* pRead)(HANDLE, PVOID, ULONG), HANDLE hInterface) {
+    wchar_t szText[127] = {};  // the longest USB string descriptor
+    if (pRead == nullptr || !pRead(hInterface, szText, sizeof szText)) {
+        return {};
+    }
+    szText[126] = L'\0';
+    const int nBytes = WideCharToMultiByte(CP_UTF8, 0, szText, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(nBytes > 0 ? nBytes : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, szText, -1, text.data(), nBytes, nullptr, nullptr);
+    text.pop_back();  // the terminator
+    return text;
+}
+
+// Where the device sits on the USB, as Windows tells it ("Port_#0002.Hub_#0001").
+std::string ReadLocation(HDEVINFO hInfoSet, SP_DEVINFO_DATA& deviceData) {
+    wchar_t szLocation[256] = {};
+    if (!SetupDiGetDeviceRegistryPropertyW(hInfoSet, &deviceData, SPDRP_LOCATION_INFORMATION,
+                                           nullptr, reinterpret_cast<BYTE*>(szLocation),
+                                           sizeof szLocation - sizeof(wchar_t), nullptr)) {
+        return {};
+    }
+    return NarrowPath(szLocation);
+}
+
+DongleListing DescribeInterface(const HidApi& api, HANDLE hInterface, const std::wstring& path,
+                                HDEVINFO hInfoSet, SP_DEVINFO_DATA& deviceData) {
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof(attributes);
+    api.pGetAttributes(hInterface, &attributes);
+    return {NarrowPath(path),
+            attributes.VendorID,
+            attributes.ProductID,
+            ReadHidString(api.pGetProductString, hInterface),
+            ReadHidString(api.pGetSerialNumberString, hInterface),
+            ReadLocation(hInfoSet, deviceData),
+            IsInterfaceClaimed(path)};
+}
+
 }  // namespace
 
-bool FindDongleInterface(const HidApi& api, DongleDevice& device, std::wstring& path) {
+std::string NarrowPath(const std::wstring& path) {
+    std::string narrow;
+    for (const wchar_t c : path) {
+        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    return narrow;
+}
+
+std::vector<DongleListing> ListDongleInterfaces(const HidApi& api, std::uint32_t nVendorId,
+                                                std::uint32_t nProductId) {
+    std::vector<DongleListing> dongles;
+    if (api.pGetHidGuid == nullptr) {
+        return dongles;
+    }
+    GUID hidClass{};
+    api.pGetHidGuid(&hidClass);
+    const HDEVINFO hInfoSet = SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, kPresentInterfaces);
+    if (hInfoSet == INVALID_HANDLE_VALUE) {
+        return dongles;
+    }
+    const DongleDevice wanted{nVendorId, nProductId, kInvalidDeviceHandle};
+    SP_DEVICE_INTERFACE_DATA interfaceData{};
+    interfaceData.cbSize = sizeof(interfaceData);
+    for (DWORD nIndex = 0;
+         SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass, nIndex, &interfaceData);
+         ++nIndex) {
+        std::wstring path;
+        SP_DEVINFO_DATA deviceData{};
+        deviceData.cbSize = sizeof(deviceData);
+        const HANDLE hInterface = OpenInterface(hInfoSet, interfaceData, path, &deviceData);
+        if (hInterface == INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        if (IsDongle(api, hInterface, wanted)) {
+            dongles.push_back(DescribeInterface(api, hInterface, path, hInfoSet, deviceData));
+        }
+        CloseHandle(hInterface);
+    }
+    SetupDiDestroyDeviceInfoList(hInfoSet);
+    return dongles;
+}
+
+bool FindDongleInterface(const HidApi& api, DongleDevice& device, std::wstring& path,
+                         const AcceptInterface& accept) {
     if (api.pGetHidGuid == nullptr) {
         return false;
     }
@@ -95,7 +178,7 @@ bool FindDongleInterface(const HidApi& api, DongleDevice& device, std::wstring& 
         if (hInterface == INVALID_HANDLE_VALUE) {
             continue;  // held by another without sharing, or not ours to write: passed over
         }
-        if (IsDongle(api, hInterface, device)) {
+        if (IsDongle(api, hInterface, device) && accept(path, hInterface)) {
             SetupDiDestroyDeviceInfoList(hInfoSet);
             device.m_hDevice = ToDeviceHandle(hInterface);
             return true;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "hid/dongle_recognition.h"
+#include "hid/windows/device_claim.h"
 #include "hid/windows/hid_discovery.h"
 #include "hid/windows/win_handle.h"
 #include "protocol/dongle_event.h"
@@ -40,23 +41,47 @@ bool CHidTransport::BindHidApi() {
 }
 
 bool CHidTransport::FindDongle(DongleDevice& device) {
+    std::string wanted;
+    {
+        std::lock_guard lock(m_mutex);
+        wanted = m_wantedDevice;
+    }
+    const std::vector<DongleListing> listed =
+        wanted.empty() ? std::vector<DongleListing>()
+                       : ListDongleInterfaces(m_api, device.m_nVendorId, device.m_nProductId);
+    HANDLE hClaim = nullptr;
     std::wstring path;
-    if (!FindDongleInterface(m_api, device, path)) {
+    const bool bFound =
+        FindDongleInterface(m_api, device, path, [&](const std::wstring& candidate, HANDLE) {
+            const std::string narrow = NarrowPath(candidate);
+            const bool bWanted =
+                wanted.empty() || std::any_of(listed.begin(), listed.end(), [&](const auto& d) {
+                    return d.path == narrow && NamesDongle(wanted, d);
+                });
+            return bWanted && (hClaim = ClaimInterface(candidate)) != nullptr;
+        });
+    if (!bFound) {
         return false;
     }
-    std::string narrow;  // interface paths are ASCII
-    for (const wchar_t c : path) {
-        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    }
     std::lock_guard lock(m_mutex);
-    m_paths[device.m_hDevice] = std::move(narrow);
+    m_open[device.m_hDevice] = {NarrowPath(path), hClaim};
     return true;
+}
+
+std::vector<DongleListing> CHidTransport::ListDongles(std::uint32_t nVendorId,
+                                                      std::uint32_t nProductId) {
+    return ListDongleInterfaces(m_api, nVendorId, nProductId);
+}
+
+void CHidTransport::SetWantedDevice(std::string id) {
+    std::lock_guard lock(m_mutex);
+    m_wantedDevice = std::move(id);
 }
 
 std::string CHidTransport::GetDevicePath(DeviceHandle hDevice) {
     std::lock_guard lock(m_mutex);
-    const auto it = m_paths.find(hDevice);
-    return it != m_paths.end() ? it->second : std::string();
+    const auto it = m_open.find(hDevice);
+    return it != m_open.end() ? it->second.path : std::string();
 }
 
 bool CHidTransport::SendReport(DongleDevice device, const DongleReport& report) {
@@ -127,11 +152,16 @@ bool CHidTransport::ReadProductString(DongleDevice device, WideText& text) {
 }
 
 void CHidTransport::CloseDongle(DeviceHandle hDevice) {
+    HANDLE hClaim = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        m_paths.erase(hDevice);
+        if (const auto it = m_open.find(hDevice); it != m_open.end()) {
+            hClaim = it->second.hClaim;
+            m_open.erase(it);
+        }
     }
     CloseHandle(ToHandle(hDevice));
+    ReleaseClaim(hClaim);  // after the handle: the next holder finds the dongle free
 }
 
 }  // namespace sonvik::windows_hid

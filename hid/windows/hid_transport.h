@@ -23,6 +23,9 @@ class CHidTransport : public ITransport {
     // Loads hid.dll and binds its entry points into the table.
     bool BindHidApi() override;
     bool FindDongle(DongleDevice& device) override;
+    std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
+                                           std::uint32_t nProductId) override;
+    void SetWantedDevice(std::string id) override;
     bool SendReport(DongleDevice device, const DongleReport& report) override;
     bool ReadDongleEvent(DongleDevice device, DongleEvent& event) override;
     void WakeRead() override;
@@ -35,7 +38,13 @@ class CHidTransport : public ITransport {
     // Auto-reset: set by WakeRead, taken by the one read it ends.
     HANDLE m_hWake;
     std::mutex m_mutex;
-    std::map<DeviceHandle, std::string> m_paths;  // of the open interfaces
+    // Of the open interfaces: the path, and the claim held on it.
+    struct OpenInterface {
+        std::string path;
+        HANDLE hClaim = nullptr;
+    };
+    std::map<DeviceHandle, OpenInterface> m_open;
+    std::string m_wantedDevice;  // empty: any
 };
 
 }  // namespace sonvik::windows_hid

@@ -11,6 +11,8 @@ class RecordingTransport : public ITransport {
   public:
     bool BindHidApi() override { return true; }
     bool FindDongle(DongleDevice&) override { return false; }
+    std::vector<DongleListing> ListDongles(std::uint32_t, std::uint32_t) override { return {}; }
+    void SetWantedDevice(std::string) override {}
     bool SendReport(DongleDevice device, const DongleReport& report) override {
         m_sent.push_back(report);
         m_devices.push_back(device);

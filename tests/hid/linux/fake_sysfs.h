@@ -37,9 +37,11 @@ class FakeSysfs {
         return {(m_root / "sys/class/hidraw").string(), (m_root / "dev").string()};
     }
 
-    // Adds hidrawN for a HID device; a product name puts a USB device with it above.
+    // Adds hidrawN for a HID device; a product name puts a USB device "1-N" with it above, with
+    // the serial number if one is given.
     void AddNode(unsigned nNumber, const std::string& hidId,
-                 const std::vector<std::uint8_t>& descriptor, const std::string& product = "") {
+                 const std::vector<std::uint8_t>& descriptor, const std::string& product = "",
+                 const std::string& serial = "") {
         const std::string node = "hidraw" + std::to_string(nNumber);
         std::filesystem::path usb =
             m_root / "sys/devices/pci0000:00/usb1" / ("1-" + std::to_string(nNumber));
@@ -51,6 +53,9 @@ class FakeSysfs {
         if (!product.empty()) {
             Write(usb / "idVendor", "0a12\n");
             Write(usb / "product", product + "\n");
+        }
+        if (!serial.empty()) {
+            Write(usb / "serial", serial + "\n");
         }
         std::filesystem::create_directory_symlink(hid, hid / "hidraw" / node / "device");
         std::filesystem::create_directory_symlink(hid / "hidraw" / node,

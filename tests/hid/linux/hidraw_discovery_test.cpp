@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "common/utf8_text.h"
 #include "fake_sysfs.h"
@@ -207,6 +208,83 @@ TEST(HidrawTransport, WithoutADeviceEverythingFails) {
     EXPECT_FALSE(transport.ReadProductString(none, name));
     EXPECT_EQ(name, u"kept");
     transport.CloseDongle(kInvalidDeviceHandle);
+}
+
+// Two dongles on one bench, as --list and --device see them; each transport is one instance.
+class HidrawDongleChoice : public ::testing::Test {
+  protected:
+    HidrawDongleChoice() {
+        m_sysfs.AddNode(4, kDongleId, kDongleDescriptor, "PELKO Dongle", "AAA111");
+        m_sysfs.AddNode(7, kDongleId, kDongleDescriptor, "PELKO Dongle", "BBB222");
+    }
+
+    // The path of the dongle the instance opened, or empty; it keeps it open.
+    struct Instance {
+        explicit Instance(const HidrawRoots& roots) : transport(roots) {}
+        ~Instance() { Close(); }
+        std::string Open() {
+            DongleDevice device{kVendor, kProduct, kInvalidDeviceHandle};
+            if (!transport.FindDongle(device)) {
+                return {};
+            }
+            hDevice = device.m_hDevice;
+            return transport.GetDevicePath(hDevice);
+        }
+        void Close() {
+            if (hDevice != kInvalidDeviceHandle) {
+                transport.CloseDongle(std::exchange(hDevice, kInvalidDeviceHandle));
+            }
+        }
+        CHidrawTransport transport;
+        DeviceHandle hDevice = kInvalidDeviceHandle;
+    };
+
+    FakeSysfs m_sysfs;
+};
+
+// Each instance claims the dongle it opens: a second passes over it to the next free one, a
+// third finds none, and a dongle given up is free again.
+TEST_F(HidrawDongleChoice, EachInstanceClaimsItsOwnDongleUntilItGivesItUp) {
+    Instance first(m_sysfs.Roots());
+    Instance second(m_sysfs.Roots());
+    Instance third(m_sysfs.Roots());
+    EXPECT_EQ(first.Open(), m_sysfs.DevPath(4).string());
+    EXPECT_EQ(second.Open(), m_sysfs.DevPath(7).string());
+    EXPECT_EQ(third.Open(), "");
+
+    const auto listed = third.transport.ListDongles(kVendor, kProduct);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].bClaimed && listed[1].bClaimed);
+
+    first.Close();
+    EXPECT_FALSE(third.transport.ListDongles(kVendor, kProduct)[0].bClaimed);
+    EXPECT_EQ(third.Open(), m_sysfs.DevPath(4).string());
+}
+
+TEST_F(HidrawDongleChoice, ListingGivesEachDonglesPathIdsNameSerialAndLocation) {
+    CHidrawTransport transport(m_sysfs.Roots());
+    const auto listed = transport.ListDongles(kVendor, kProduct);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].path, m_sysfs.DevPath(7).string());
+    EXPECT_EQ(listed[1].nVendorId, kVendor);
+    EXPECT_EQ(listed[1].nProductId, kProduct);
+    EXPECT_EQ(listed[1].productName, "PELKO Dongle");
+    EXPECT_EQ(listed[1].serialNumber, "BBB222");
+    EXPECT_EQ(listed[1].location, "1-7");
+    EXPECT_FALSE(listed[1].bClaimed);
+    EXPECT_TRUE(transport.ListDongles(kVendor, 0x1005).empty());
+}
+
+TEST_F(HidrawDongleChoice, TheWantedDeviceIsTakenBySerialPathOrLocationAndNoOther) {
+    for (const std::string& id :
+         {std::string("BBB222"), m_sysfs.DevPath(7).string(), std::string("1-7")}) {
+        Instance instance(m_sysfs.Roots());
+        instance.transport.SetWantedDevice(id);
+        EXPECT_EQ(instance.Open(), m_sysfs.DevPath(7).string()) << id;
+    }
+    Instance instance(m_sysfs.Roots());
+    instance.transport.SetWantedDevice("CCC333");
+    EXPECT_EQ(instance.Open(), "");
 }
 
 }  // namespace
