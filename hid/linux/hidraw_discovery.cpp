@@ -63,12 +63,28 @@ std::optional<HidrawNode> DescribeNode(const fs::path& entry, unsigned nNumber,
     node.devicePath = (fs::path(roots.dev) / node.name).string();
     node.sysPath = sysPath.string();
     node.id = *id;
+    node.hidUniq = ReadUeventValue(*uevent, "HID_UNIQ");
+    node.hidPhys = ReadUeventValue(*uevent, "HID_PHYS");
+    node.hidName = ReadUeventValue(*uevent, "HID_NAME");
     const auto* pBytes = reinterpret_cast<const std::uint8_t*>(descriptor->data());
     node.collections = ParseTopLevelCollections({pBytes, descriptor->size()});
     return node;
 }
 
 }  // namespace
+
+std::string ReadUeventValue(std::string_view uevent, std::string_view key) {
+    std::size_t nStart = 0;
+    while (nStart < uevent.size()) {
+        const std::size_t nEnd = std::min(uevent.find('\n', nStart), uevent.size());
+        const std::string_view line = uevent.substr(nStart, nEnd - nStart);
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            return std::string(line.substr(key.size() + 1));
+        }
+        nStart = nEnd + 1;
+    }
+    return {};
+}
 
 std::optional<HidId> ParseHidIdFromUevent(std::string_view uevent) {
     constexpr std::string_view kKey = "HID_ID=";

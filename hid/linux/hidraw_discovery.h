@@ -33,7 +33,15 @@ struct HidrawNode {
     std::string sysPath;     // the node's sysfs folder, links resolved
     HidId id;
     std::vector<TopLevelCollection> collections;
+    // The HID device's own serial number and physical path (HID_UNIQ, HID_PHYS), which a device
+    // with no USB parent (Bluetooth, uhid) gives in the USB device's stead.
+    std::string hidUniq;
+    std::string hidPhys;
+    std::string hidName;  // HID_NAME, the product name such a device gives
 };
+
+// A KEY=value line's value from a uevent file; empty when the key is absent.
+std::string ReadUeventValue(std::string_view uevent, std::string_view key);
 
 // The present hidraw nodes in node-number order; nodes whose uevent or descriptor cannot be
 // read are left out.

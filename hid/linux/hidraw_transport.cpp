@@ -89,12 +89,13 @@ namespace {
 // The dongle as --list shows it, without its claim.
 DongleListing DescribeDongle(const HidrawNode& node) {
     const UsbDeviceFacts usb = ReadUsbDeviceFacts(node.sysPath);
+    const bool bUsb = !usb.location.empty();
     return {node.devicePath,
             node.id.nVendorId,
             node.id.nProductId,
-            usb.product,
-            usb.serialNumber,
-            usb.location,
+            bUsb ? usb.product : node.hidName,
+            bUsb ? usb.serialNumber : node.hidUniq,
+            bUsb ? usb.location : node.hidPhys,
             false};
 }
 

@@ -11,11 +11,13 @@
 namespace sonvik::vm {
 
 CUhidDongle::CUhidDongle(std::string name, std::uint32_t nVendorId, std::uint32_t nProductId,
-                         std::vector<std::uint8_t> descriptor)
+                         std::vector<std::uint8_t> descriptor, std::string uniq, std::string phys)
     : m_name(std::move(name)),
       m_nVendorId(nVendorId),
       m_nProductId(nProductId),
-      m_descriptor(std::move(descriptor)) {
+      m_descriptor(std::move(descriptor)),
+      m_uniq(std::move(uniq)),
+      m_phys(std::move(phys)) {
     Plug();
 }
 
@@ -32,6 +34,10 @@ void CUhidDongle::Plug() {
     event.type = UHID_CREATE2;
     std::strncpy(reinterpret_cast<char*>(event.u.create2.name), m_name.c_str(),
                  sizeof event.u.create2.name - 1);
+    std::strncpy(reinterpret_cast<char*>(event.u.create2.uniq), m_uniq.c_str(),
+                 sizeof event.u.create2.uniq - 1);
+    std::strncpy(reinterpret_cast<char*>(event.u.create2.phys), m_phys.c_str(),
+                 sizeof event.u.create2.phys - 1);
     event.u.create2.rd_size = static_cast<std::uint16_t>(m_descriptor.size());
     event.u.create2.bus = 0x03;  // BUS_USB, so that usbhid's quirks apply to it
     event.u.create2.vendor = m_nVendorId;
@@ -121,6 +127,9 @@ void CUhidDongle::OnEvent(const uhid_event& event) {
         return;
     } else {
         return;  // start, stop, open, close
+    }
+    if (m_onReport) {
+        m_onReport(received);
     }
     {
         std::lock_guard lock(m_mutex);

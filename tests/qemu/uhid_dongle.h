@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,7 +28,7 @@ struct ReceivedReport {
 class CUhidDongle {
   public:
     CUhidDongle(std::string name, std::uint32_t nVendorId, std::uint32_t nProductId,
-                std::vector<std::uint8_t> descriptor);
+                std::vector<std::uint8_t> descriptor, std::string uniq = {}, std::string phys = {});
     ~CUhidDongle();
     CUhidDongle(const CUhidDongle&) = delete;
     CUhidDongle& operator=(const CUhidDongle&) = delete;
@@ -42,6 +43,9 @@ class CUhidDongle {
     std::vector<ReceivedReport> Reports();
     std::vector<ReceivedReport> TakeReports();
 
+    // Called on the device's own thread for every report it receives; set before it is plugged.
+    std::function<void(const ReceivedReport&)> m_onReport;
+
   private:
     void Write(const uhid_event& event);
     void ServeEvents();
@@ -51,6 +55,8 @@ class CUhidDongle {
     std::uint32_t m_nVendorId;
     std::uint32_t m_nProductId;
     std::vector<std::uint8_t> m_descriptor;
+    std::string m_uniq;
+    std::string m_phys;
     int m_fd = -1;
     std::atomic<bool> m_bServing{false};
     std::thread m_server;

@@ -275,6 +275,19 @@ TEST_F(HidrawDongleChoice, ListingGivesEachDonglesPathIdsNameSerialAndLocation) 
     EXPECT_TRUE(transport.ListDongles(kVendor, 0x1005).empty());
 }
 
+// A HID device with no USB parent (uhid, Bluetooth) names itself in its uevent instead.
+TEST(HidrawListing, ADeviceWithoutAUsbParentGivesItsHidNameSerialAndPhysicalPath) {
+    FakeSysfs sysfs;
+    sysfs.AddNode(2, kDongleId, kDongleDescriptor);
+    CHidrawTransport transport(sysfs.Roots());
+    const auto listed = transport.ListDongles(kVendor, kProduct);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].productName, "Test");  // HID_NAME
+    EXPECT_EQ(ReadUeventValue("HID_NAME=Test\nHID_UNIQ=AB12\nHID_PHYS=usb-1/input0\n", "HID_UNIQ"),
+              "AB12");
+    EXPECT_EQ(ReadUeventValue("HID_UNIQUE=x\nHID_UNIQ=\n", "HID_UNIQ"), "");
+}
+
 TEST_F(HidrawDongleChoice, TheWantedDeviceIsTakenBySerialPathOrLocationAndNoOther) {
     for (const std::string& id :
          {std::string("BBB222"), m_sysfs.DevPath(7).string(), std::string("1-7")}) {

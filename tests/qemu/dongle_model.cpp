@@ -1,0 +1,261 @@
+// A dongle model for the virtual machine: uhid devices that answer the host as a dongle would,
+// and play the hands-free unit on cue, so that the real program can be run against them.
+//   sonvik_dongle_model call            answers an incoming call, then hangs up once it is active
+//   sonvik_dongle_model unplug          answers an incoming call, then is unplugged and plugged
+//                                       in again once the call is active
+//   sonvik_dongle_model idle COUNT      COUNT dongles (serials MODEL1, MODEL2, ...) that only
+//                                       answer with link and audio states
+//   sonvik_dongle_model soak CYCLES PID unplugs and replugs its dongle CYCLES times, each once
+//                                       the program PID has announced itself, and compares the
+//                                       program's open descriptors and resident memory before
+//                                       and after
+// Every dongle reports the link connected when the host arrives, audio up in an active call and
+// down when the call ends.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hid/linux/fake_sysfs.h"
+#include "uhid_dongle.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sonvik::vm::CUhidDongle;
+using sonvik::vm::ReceivedReport;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kVendor = 0x0A12;
+constexpr std::uint32_t kProduct = 0x1004;
+
+enum class Mode { Call, Unplug, Idle, Soak };
+
+// Actions at set moments, on a thread of their own: never on a device's thread, which an unplug
+// joins.
+class CActions {
+  public:
+    CActions() : m_thread([this] { Run(); }) {}
+    ~CActions() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bStop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void After(std::chrono::milliseconds delay, std::function<void()> action) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back({Clock::now() + delay, std::move(action)});
+        }
+        m_changed.notify_all();
+    }
+
+  private:
+    struct Action {
+        Clock::time_point when;
+        std::function<void()> run;
+    };
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_bStop) {
+            if (m_queue.empty()) {
+                m_changed.wait(lock);
+                continue;
+            }
+            if (m_changed.wait_until(lock, m_queue.front().when) == std::cv_status::no_timeout) {
+                continue;
+            }
+            Action action = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            action.run();
+            lock.lock();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Action> m_queue;
+    bool m_bStop = false;
+    std::thread m_thread;
+};
+
+bool Is(const ReceivedReport& report, std::uint8_t nCommand, std::uint8_t nSubCode) {
+    return report.data.size() >= 3 && report.data[0] == 2 && report.data[1] == nCommand &&
+           report.data[2] == nSubCode;
+}
+
+// One dongle and what it does with the host's reports.
+class CModelDongle {
+  public:
+    CModelDongle(Mode mode, int nNumber, CActions& actions)
+        : m_mode(mode),
+          m_actions(actions),
+          m_device("Sonvik Model Dongle", kVendor, kProduct,
+                   sonvik::linux_hid::test::kDongleDescriptor, "MODEL" + std::to_string(nNumber),
+                   "vm-dongle-" + std::to_string(nNumber)) {
+        m_device.Unplug();  // plugged again with the reactions in place
+        m_device.m_onReport = [this](const ReceivedReport& report) { OnReport(report); };
+        m_device.Plug();
+    }
+
+    // Waits for the host to announce itself again (HostPresence present); false after 30 s.
+    bool WaitForHost(std::size_t nAnnouncements) {
+        std::unique_lock lock(m_mutex);
+        return m_hostArrived.wait_for(lock, 30s, [&] { return m_nHostArrivals >= nAnnouncements; });
+    }
+    void Replug(std::chrono::milliseconds away) {
+        m_device.Unplug();
+        std::this_thread::sleep_for(away);
+        m_device.Plug();
+    }
+
+  private:
+    // A whole input report: the kernel drops one shorter than the descriptor says.
+    void Send(std::initializer_list<std::uint8_t> leading) {
+        std::vector<std::uint8_t> report(leading);
+        report.resize(sonvik::kReportSize);
+        m_device.SendInput(report);
+    }
+
+    void OnReport(const ReceivedReport& report) {
+        if (std::getenv("SONVIK_MODEL_VERBOSE") != nullptr) {
+            std::printf("MODEL received type %u:", report.nEventType);
+            for (const std::uint8_t nByte : report.data) {
+                std::printf(" %02x", nByte);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        if (Is(report, 0x00, 0x01)) {  // the host arrives
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_nHostArrivals;
+            }
+            m_hostArrived.notify_all();
+            Send({2, 0x00, 0x04});  // link: connected
+        } else if (Is(report, 0x02, 0x01) && m_mode != Mode::Idle && m_mode != Mode::Soak) {
+            m_actions.After(200ms, [this] { Send({2, 0x01, 0x00}); });  // answer
+        } else if (Is(report, 0x02, 0x03)) {  // a call active: audio up, then the cue
+            Send({2, 0x02, 0x02});
+            OnCallActive();
+        } else if (Is(report, 0x02, 0x00)) {
+            Send({2, 0x02, 0x01});  // audio down
+        }
+    }
+
+    void OnCallActive() {
+        if (m_mode == Mode::Call) {
+            m_actions.After(300ms, [this] { Send({2, 0x01, 0x01}); });  // hang up
+        } else if (m_mode == Mode::Unplug && !m_bReplugged) {
+            m_bReplugged = true;
+            m_actions.After(300ms, [this] { Replug(700ms); });
+        }
+    }
+
+    Mode m_mode;
+    CActions& m_actions;
+    CUhidDongle m_device;
+    std::mutex m_mutex;
+    std::condition_variable m_hostArrived;
+    std::size_t m_nHostArrivals = 0;
+    bool m_bReplugged = false;
+};
+
+std::size_t CountOpenDescriptors(pid_t pid) {
+    std::size_t nCount = 0;
+    if (DIR* pDir = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            nCount += pEntry->d_name[0] != '.';
+        }
+        ::closedir(pDir);
+    }
+    return nCount;
+}
+
+long ResidentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+int Soak(int nCycles, pid_t pid) {
+    CActions actions;
+    CModelDongle dongle(Mode::Soak, 1, actions);
+    if (!dongle.WaitForHost(1)) {
+        std::puts("SOAK the program never announced itself");
+        return 1;
+    }
+    std::this_thread::sleep_for(1s);  // its first cycles' allocations done
+    const std::size_t nFdsBefore = CountOpenDescriptors(pid);
+    const long nRssBefore = ResidentKilobytes(pid);
+    const auto start = Clock::now();
+    int nReannounced = 0;
+    for (int i = 1; i <= nCycles; ++i) {
+        dongle.Replug(20ms);
+        nReannounced += dongle.WaitForHost(static_cast<std::size_t>(i) + 1);
+    }
+    const double msPerReplug =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / nCycles;
+    std::this_thread::sleep_for(1s);
+    const std::size_t nFdsAfter = CountOpenDescriptors(pid);
+    const long nRssAfter = ResidentKilobytes(pid);
+    std::printf(
+        "SOAK cycles %d reannounced %d fds %zu -> %zu rss_kb %ld -> %ld ms_per_replug %.0f\n",
+        nCycles, nReannounced, nFdsBefore, nFdsAfter, nRssBefore, nRssAfter, msPerReplug);
+    const long nPageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    const bool bSteady = nReannounced == nCycles && nFdsAfter == nFdsBefore &&
+                         nRssAfter - nRssBefore <= nPageKb && nRssBefore - nRssAfter <= nPageKb;
+    return bSteady ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "soak" && argc == 4) {
+        return Soak(std::atoi(argv[2]), static_cast<pid_t>(std::atoi(argv[3])));
+    }
+    const Mode model = mode == "call" ? Mode::Call : mode == "unplug" ? Mode::Unplug : Mode::Idle;
+    if (mode != "call" && mode != "unplug" && mode != "idle") {
+        std::fputs("usage: sonvik_dongle_model call|unplug|idle COUNT|soak CYCLES PID\n", stderr);
+        return 2;
+    }
+    // Until it is told to stop: SIGTERM or SIGINT.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    {
+        CActions actions;
+        std::vector<std::unique_ptr<CModelDongle>> dongles;
+        const int nCount = mode == "idle" && argc > 2 ? std::atoi(argv[2]) : 1;
+        for (int i = 1; i <= nCount; ++i) {
+            dongles.push_back(std::make_unique<CModelDongle>(model, i, actions));
+        }
+        std::printf("MODEL ready: %d dongle(s), %s\n", nCount, mode.c_str());
+        std::fflush(stdout);
+        int nSignal = 0;
+        sigwait(&signals, &nSignal);
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+# The steps run inside the machine (busybox sh), each ending with one line
+# "SONVIK-VM-RESULT STEP STATUS".
+#   steps.sh SOAK_CYCLES
+soak_cycles=$1
+only=${2:-}  # one step alone, when looking into it
+export SONVIK_MODEL_VERBOSE=${SONVIK_MODEL_VERBOSE:-}
+
+# Waits up to a minute for the file to hold the text.
+wait_for() {
+    for _ in $(seq 600); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "never seen in $1: $2"
+    cat "$1"
+    return 1
+}
+
+# A scenario file with the model in the given mode.
+run_scenario() {
+    mode=$1
+    file=$2
+    /vm/sonvik_dongle_model "$mode" >/tmp/model.log 2>&1 &
+    model=$!
+    sonvik --trace "/tmp/$mode.trace" --junit "/tmp/$mode.xml" --run "/vm/$file" 2>/tmp/err.log
+    status=$?
+    kill $model
+    wait $model
+    grep -E '^[0-9.]+ note (dongle found|step|PASS|FAIL)' "/tmp/$mode.trace"
+    [ $status -eq 0 ] || { head -n 40 /tmp/model.log; head -n 60 "/tmp/$mode.trace"; }
+    return $status
+}
+
+step_call() {
+    run_scenario call call_answered_then_hung_up.txt
+}
+
+step_unplug() {
+    run_scenario unplug unplug_during_call.txt &&
+        test "$(grep -c 'note dongle found' /tmp/unplug.trace)" -ge 2
+}
+
+# The plain program needs a display or an off-screen one; only --run and --console fall back to
+# off-screen by themselves (the scenarios above rely on that).
+step_claims() {
+    export QT_QPA_PLATFORM=offscreen
+    /vm/sonvik_dongle_model idle 2 >/tmp/model.log 2>&1 &
+    model=$!
+    sonvik --trace /tmp/a.trace 2>/dev/null &
+    first=$!
+    wait_for /tmp/a.trace "note dongle found" || return 1
+    sonvik --trace /tmp/b.trace 2>/dev/null &
+    second=$!
+    wait_for /tmp/b.trace "note dongle found" || return 1
+    sonvik --list >/tmp/list.txt
+    cat /tmp/list.txt
+    test "$(grep -c ' held$' /tmp/list.txt)" -eq 2 || return 1
+    first_node=$(sed -n 's/.*note dongle found: \([^ ]*\) .*/\1/p' /tmp/a.trace)
+    second_node=$(sed -n 's/.*note dongle found: \([^ ]*\) .*/\1/p' /tmp/b.trace)
+    test "$first_node" != "$second_node" || return 1
+    kill -TERM $first
+    wait $first
+    sonvik --trace /tmp/c.trace 2>/dev/null &
+    third=$!
+    wait_for /tmp/c.trace "note dongle found" || return 1
+    third_node=$(sed -n 's/.*note dongle found: \([^ ]*\) .*/\1/p' /tmp/c.trace)
+    echo "first $first_node, second $second_node, third $third_node"
+    test "$third_node" = "$first_node" || return 1
+    grep 'note dongle found' /tmp/c.trace
+    sonvik --device MODEL2 --list >/dev/null
+    kill -TERM $second $third
+    wait $second $third
+    kill $model
+    wait $model
+}
+
+step_soak() {
+    export QT_QPA_PLATFORM=offscreen
+    sonvik --trace /tmp/soak.trace 2>/dev/null &
+    program=$!
+    /vm/sonvik_dongle_model soak "$soak_cycles" $program
+    status=$?
+    kill -TERM $program
+    wait $program
+    found=$(grep -c 'note dongle found' /tmp/soak.trace)
+    echo "the trace notes the dongle found $found times"
+    test $status -eq 0 && test "$found" -eq $((soak_cycles + 1))
+}
+
+for step in call unplug claims soak; do
+    [ -z "$only" ] || [ "$only" = "$step" ] || continue
+    "step_$step"
+    echo "SONVIK-VM-RESULT $step $?"
+done

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The shipped program on the real kernel: boots Debian 12's kernel under QEMU with the program,
+# the libraries it loads (Qt drawing off-screen, as on a machine with no display), busybox and
+# the dongle model, and there runs, through the kernel's uhid, hid and hidraw:
+#   - scenario files with --run and --trace against the model (a whole call; an unplug in the
+#     middle of one);
+#   - two dongles and two instances, each claiming its own, --list showing both held, and a
+#     third instance taking the dongle of one that was ended;
+#   - a soak: SOAK_CYCLES unplug/replug cycles against the running program, its open descriptors
+#     and resident memory compared before and after, every replug re-announced in the trace.
+#   run-program-vm-test.sh PROGRAM MODEL SCENARIO_FOLDER WORK_FOLDER SOAK_CYCLES
+set -euo pipefail
+
+program=$1
+model=$2
+scenarios=$3
+work=$4
+soak_cycles=$5
+cache=${SONVIK_VM_CACHE:-$work/cache}
+mkdir -p "$work"
+. "$(dirname "$0")/vm-common.sh"
+prepare_kernel "$cache"
+
+root=$work/initramfs
+rm -rf "$root" && mkdir -p "$root/bin" "$root/modules" "$root/vm"
+cp "$unpacked/bin/busybox" "$root/bin/busybox"
+for module in drivers/hid/hid.ko drivers/hid/uhid.ko drivers/hid/hid-generic.ko; do
+    cp "$modules/$module" "$root/modules/"
+done
+
+# The program and every library it and the off-screen platform plugin load, at their own paths.
+copy_with_libraries() {
+    local file=$1
+    mkdir -p "$root$(dirname "$file")"
+    cp -L "$file" "$root$file"
+    ldd "$file" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p; s/^\t\(\/[^ ]*\) .*/\1/p' | while read -r lib; do
+        if [ ! -e "$root$lib" ]; then
+            mkdir -p "$root$(dirname "$lib")"
+            cp -L "$lib" "$root$lib"
+        fi
+    done
+}
+copy_with_libraries "$(realpath "$program")"
+plugin_dir=$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqoffscreen.so' | head -n 1)")
+copy_with_libraries "$plugin_dir/libqoffscreen.so"
+mkdir -p "$root/usr/share/fonts" && cp -r /usr/share/fonts/truetype "$root/usr/share/fonts/" 2>/dev/null || true
+ln -s "$(realpath "$program")" "$root/bin/sonvik"
+cp "$model" "$root/vm/sonvik_dongle_model"
+cp "$scenarios"/*.txt "$root/vm/"
+
+cat > "$root/init" <<INIT
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mkdir -p /proc /sys /dev /tmp
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+for m in hid uhid hid-generic; do insmod /modules/\$m.ko; done
+export HOME=/tmp XDG_RUNTIME_DIR=/tmp LANG=C.UTF-8
+SONVIK_MODEL_VERBOSE=1 /bin/sh /vm/steps.sh $soak_cycles ${SONVIK_VM_ONLY:-}
+poweroff -f
+INIT
+chmod +x "$root/init"
+cp "$(dirname "$0")/program-vm-steps.sh" "$root/vm/steps.sh"
+
+log=$work/console.log
+boot_machine "$root" "$log" 1536
+for step in call unplug claims soak; do
+    [ -z "${SONVIK_VM_ONLY:-}" ] || [ "$SONVIK_VM_ONLY" = "$step" ] || continue
+    grep -q "SONVIK-VM-RESULT $step 0" "$log" || { echo "the step '$step' failed" >&2; exit 1; }
+done
+grep 'SOAK cycles' "$log" | tr -d '\r'
