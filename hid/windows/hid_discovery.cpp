@@ -124,69 +124,77 @@ std::string NarrowPath(const std::wstring& path) {
     return narrow;
 }
 
-std::vector<DongleListing> ListDongleInterfaces(const HidApi& api, std::uint32_t nVendorId,
-                                                std::uint32_t nProductId) {
-    std::vector<DongleListing> dongles;
+namespace {
+
+// One present HID interface, opened: its path, its device's record and the set it is in.
+struct OpenedInterface {
+    HANDLE hInterface;
+    const std::wstring& path;
+    HDEVINFO hInfoSet;
+    SP_DEVINFO_DATA& deviceData;
+};
+
+// Opens each present HID interface in turn and hands it to visit, which answers whether it
+// keeps the handle (and the walk ends there); every handle not kept is closed again.
+bool VisitInterfaces(const HidApi& api, const std::function<bool(OpenedInterface&)>& visit) {
     if (api.pGetHidGuid == nullptr) {
-        return dongles;
+        return false;
     }
     GUID hidClass{};
     api.pGetHidGuid(&hidClass);
     const HDEVINFO hInfoSet = SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, kPresentInterfaces);
     if (hInfoSet == INVALID_HANDLE_VALUE) {
-        return dongles;
+        return false;
     }
-    const DongleDevice wanted{nVendorId, nProductId, kInvalidDeviceHandle};
+    bool bKept = false;
     SP_DEVICE_INTERFACE_DATA interfaceData{};
     interfaceData.cbSize = sizeof(interfaceData);
-    for (DWORD nIndex = 0;
-         SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass, nIndex, &interfaceData);
+    for (DWORD nIndex = 0; !bKept && SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass,
+                                                                 nIndex, &interfaceData);
          ++nIndex) {
         std::wstring path;
         SP_DEVINFO_DATA deviceData{};
         deviceData.cbSize = sizeof(deviceData);
         const HANDLE hInterface = OpenInterface(hInfoSet, interfaceData, path, &deviceData);
         if (hInterface == INVALID_HANDLE_VALUE) {
-            continue;
+            continue;  // held by another without sharing, or not ours to write: passed over
         }
-        if (IsDongle(api, hInterface, wanted)) {
-            dongles.push_back(DescribeInterface(api, hInterface, path, hInfoSet, deviceData));
+        OpenedInterface opened{hInterface, path, hInfoSet, deviceData};
+        bKept = visit(opened);
+        if (!bKept) {
+            CloseHandle(hInterface);
         }
-        CloseHandle(hInterface);
     }
     SetupDiDestroyDeviceInfoList(hInfoSet);
+    return bKept;
+}
+
+}  // namespace
+
+std::vector<DongleListing> ListDongleInterfaces(const HidApi& api, std::uint32_t nVendorId,
+                                                std::uint32_t nProductId) {
+    std::vector<DongleListing> dongles;
+    const DongleDevice wanted{nVendorId, nProductId, kInvalidDeviceHandle};
+    VisitInterfaces(api, [&](OpenedInterface& opened) {
+        if (IsDongle(api, opened.hInterface, wanted)) {
+            dongles.push_back(DescribeInterface(api, opened.hInterface, opened.path,
+                                                opened.hInfoSet, opened.deviceData));
+        }
+        return false;
+    });
     return dongles;
 }
 
 bool FindDongleInterface(const HidApi& api, DongleDevice& device, std::wstring& path,
                          const AcceptInterface& accept) {
-    if (api.pGetHidGuid == nullptr) {
-        return false;
-    }
-    GUID hidClass{};
-    api.pGetHidGuid(&hidClass);
-    const HDEVINFO hInfoSet = SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, kPresentInterfaces);
-    if (hInfoSet == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    SP_DEVICE_INTERFACE_DATA interfaceData{};
-    interfaceData.cbSize = sizeof(interfaceData);
-    for (DWORD nIndex = 0;
-         SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass, nIndex, &interfaceData);
-         ++nIndex) {
-        const HANDLE hInterface = OpenInterface(hInfoSet, interfaceData, path);
-        if (hInterface == INVALID_HANDLE_VALUE) {
-            continue;  // held by another without sharing, or not ours to write: passed over
+    return VisitInterfaces(api, [&](OpenedInterface& opened) {
+        if (!IsDongle(api, opened.hInterface, device) || !accept(opened.path, opened.hInterface)) {
+            return false;
         }
-        if (IsDongle(api, hInterface, device) && accept(path, hInterface)) {
-            SetupDiDestroyDeviceInfoList(hInfoSet);
-            device.m_hDevice = ToDeviceHandle(hInterface);
-            return true;
-        }
-        CloseHandle(hInterface);
-    }
-    SetupDiDestroyDeviceInfoList(hInfoSet);
-    return false;
+        path = opened.path;
+        device.m_hDevice = ToDeviceHandle(opened.hInterface);
+        return true;
+    });
 }
 
 }  // namespace sonvik::windows_hid
