@@ -14,6 +14,9 @@ class IDialogPanel : public IPanel {
 
     // Waits for the worker to end once the modal run is over.
     virtual void WaitForWorker(std::thread& worker) { worker.join(); }
+
+    // Replaces the window's title, from any thread; nothing while the window does not exist.
+    virtual void SetWindowTitle(const WideText&) {}
 };
 
 }  // namespace sonvik

@@ -1,6 +1,10 @@
 #include "app/sonvik_app.h"
 
+#include <algorithm>
+
 #include "common/debug_output.h"
+#include "common/string_table.h"
+#include "common/utf8_text.h"
 #include "poll/poll_loop.h"
 #include "protocol/host_commands.h"
 
@@ -21,10 +25,29 @@ void SleepFor(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
+std::optional<WideText> TitleNamingDongle(ITransport& transport, const DongleDevice& device) {
+    const auto dongles = transport.ListDongles(device.m_nVendorId, device.m_nProductId);
+    const std::string path = transport.GetDevicePath(device.m_hDevice);
+    const auto it = std::find_if(dongles.begin(), dongles.end(),
+                                 [&](const DongleListing& d) { return d.path == path; });
+    if (dongles.size() < 2 || it == dongles.end()) {
+        return std::nullopt;
+    }
+    const std::string& name = !it->serialNumber.empty() ? it->serialNumber
+                              : !it->location.empty()   ? it->location
+                                                        : it->path;
+    return LoadStringText(IDS_WINDOW_TITLE) + u" - " + Utf8ToWide(name, kMaxDeviceIdLength);
+}
+
 void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     if (!app.m_sleep) {
         app.m_sleep = SleepFor;
     }
+    app.m_onDongleFound = [&app, &dlg](const DongleDevice& device) {
+        if (const auto title = TitleNamingDongle(*app.m_pTransport, device)) {
+            dlg.SetWindowTitle(*title);
+        }
+    };
     app.m_pDlg = &dlg;
     app.m_bRunning = 1;
     // A click ends the worker's wait for an input report, so that it is carried out at once.
@@ -41,6 +64,7 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     dlg.WaitForWorker(app.m_hWorkerThread);
     dlg.GetRequestFlags().SetWakeTarget(nullptr);
     app.m_pDlg = nullptr;
+    app.m_onDongleFound = nullptr;
 }
 
 }  // namespace sonvik

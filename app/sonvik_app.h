@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/dialog_panel.h"
@@ -20,6 +21,11 @@ class CSonvikApp : public PollState {
 
     std::thread m_hWorkerThread;
 };
+
+// The window's title naming the dongle opened, when more than one dongle matches, so that
+// windows side by side can be told apart: its serial number, else its location, else its path.
+// Nothing when it is the only one, so that a user with one dongle sees the usual title.
+std::optional<WideText> TitleNamingDongle(ITransport& transport, const DongleDevice& device);
 
 // The real pause of the program.
 void SleepFor(std::chrono::milliseconds duration);

@@ -80,6 +80,9 @@ void SearchForDongle(PollState& state, ITransport& transport) {
     Panel(state).GetRequestFlags().ClearAll();
     SendSynchronisation(state, transport);
     state.m_nSynchronisations.fetch_add(1, std::memory_order_release);
+    if (state.m_onDongleFound) {
+        state.m_onDongleFound(state.GetDevice());
+    }
 }
 
 // The product name is also the sign that the dongle is still there.

@@ -29,6 +29,8 @@ struct PollState {
     std::atomic<std::uint32_t> m_nSynchronisations{0};
     // How many input reports the loop has read and acted on.
     std::atomic<std::uint32_t> m_nEventsHandled{0};
+    // Told, on the worker, of each dongle opened and synchronised (set before the worker runs).
+    std::function<void(const DongleDevice&)> m_onDongleFound;
     std::uint32_t m_nNameFailures = 0;
     std::int32_t m_nDongleState = NotReported;
     std::int32_t m_nAudioState = 0;

@@ -60,6 +60,12 @@ void CSonvikDlg::OnInitDialog(CPanelWindow& window) {
     window.setWindowIcon(MakePanelIcon());
     CWindowStart start(window);
     SetPanelStartValues(start, m_bRequest, m_chosenDevice);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_title.empty()) {
+            window.setWindowTitle(ToQString(m_title));
+        }
+    }
     window.Control(IDC_USB_NAME)->setFocus();
 }
 
@@ -196,6 +202,14 @@ bool CSonvikDlg::ClickControl(int nId) {
         }
     });
     return bClicked;
+}
+
+void CSonvikDlg::SetWindowTitle(const WideText& title) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_title = title;
+    }
+    OnWindow([&](CPanelWindow& window) { window.setWindowTitle(ToQString(title)); });
 }
 
 bool CSonvikDlg::CloseWindow() {

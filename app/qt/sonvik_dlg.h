@@ -31,6 +31,7 @@ class CSonvikDlg : public CControlPanel, public IConsolePanel {
     bool SetCheck(int nId, bool bChecked) override;
     bool ClickControl(int nId) override;
     bool CloseWindow() override;
+    void SetWindowTitle(const WideText& title) override;
 
     // Called on the window's thread once the modal run has begun, for tests and tools that
     // drive the window from inside it.
@@ -60,6 +61,9 @@ class CSonvikDlg : public CControlPanel, public IConsolePanel {
     // What the four read-only fields show; only their setters write them, so a setter whose text
     // is already shown need not cross to the window's thread. Guarded by m_mutex.
     std::map<int, WideText> m_shownTexts;
+    // A title set before the window existed (the first dongle is often found before it opens),
+    // given to the window when it opens. Guarded by m_mutex.
+    WideText m_title;
 };
 
 }  // namespace sonvik::qt

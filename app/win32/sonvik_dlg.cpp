@@ -156,6 +156,12 @@ BOOL CSonvikDlg::OnInitDialog() {
     LoadIconsForDpi(WindowDpi(hWnd));
     CDialogStart start(hWnd);
     SetPanelStartValues(start, m_bRequest, m_chosenDevice);
+    {
+        std::lock_guard lock(m_titleMutex);
+        if (!m_title.empty()) {
+            SetWindowTextW(hWnd, reinterpret_cast<const wchar_t*>(m_title.c_str()));
+        }
+    }
     if (m_onWindowShown) {
         m_onWindowShown();
     }
@@ -257,6 +263,16 @@ bool CSonvikDlg::ClickControl(int nId) {
     }
     SendMessageW(hControl, BM_CLICK, 0, 0);
     return true;
+}
+
+void CSonvikDlg::SetWindowTitle(const WideText& title) {
+    {
+        std::lock_guard lock(m_titleMutex);
+        m_title = title;
+    }
+    if (const HWND hWnd = GetSafeHwnd()) {
+        SetWindowTextW(hWnd, reinterpret_cast<const wchar_t*>(title.c_str()));
+    }
 }
 
 bool CSonvikDlg::CloseWindow() {

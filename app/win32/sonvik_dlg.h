@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "app/console/console_panel.h"
 #include "app/control_panel.h"
@@ -30,6 +31,7 @@ class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
     bool SetCheck(int nId, bool bChecked) override;
     bool ClickControl(int nId) override;
     bool CloseWindow() override;
+    void SetWindowTitle(const WideText& title) override;
 
   protected:
     std::span<const MessageMapEntry> GetMessageMap() const override;
@@ -56,6 +58,10 @@ class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
     bool IsBoxChecked(int nId) override;
     void SetBoxCheck(int nId, bool bChecked) override;
 
+    // A title set before the window existed (the first dongle is often found before it opens),
+    // given to the window when it opens.
+    std::mutex m_titleMutex;
+    WideText m_title;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
 };
