@@ -5,16 +5,17 @@
 //                                       in again once the call is active
 //   sonvik_dongle_model idle COUNT      COUNT dongles (serials MODEL1, MODEL2, ...) that only
 //                                       answer with link and audio states
-//   sonvik_dongle_model soak CYCLES PID unplugs and replugs its dongle CYCLES times, each once
-//                                       the program PID has announced itself, and compares the
-//                                       program's open descriptors and resident memory before
-//                                       and after
+//   sonvik_dongle_model soak CYCLES PID unplugs and replugs its dongle CYCLES times (after a
+//                                       warm-up), each once the program PID has announced
+//                                       itself, and compares the program's open descriptors and
+//                                       resident memory before and after
 // Every dongle reports the link connected when the host arrives, audio up in an active call and
 // down when the call ends.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -186,6 +187,23 @@ std::size_t CountOpenDescriptors(pid_t pid) {
     return nCount;
 }
 
+// What the descriptors are, for a soak that finds their count changed.
+std::string DescribeDescriptors(pid_t pid) {
+    std::string text;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* pDir = ::opendir(dir.c_str())) {
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            char szTarget[256] = {};
+            if (pEntry->d_name[0] != '.' && ::readlink((dir + "/" + pEntry->d_name).c_str(),
+                                                       szTarget, sizeof szTarget - 1) > 0) {
+                text.append(" ").append(pEntry->d_name).append("=").append(szTarget);
+            }
+        }
+        ::closedir(pDir);
+    }
+    return text;
+}
+
 long ResidentKilobytes(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -197,6 +215,32 @@ long ResidentKilobytes(pid_t pid) {
     return -1;
 }
 
+// The program at rest: its descriptors and resident memory, the least of a few looks, so that a
+// file opened for a moment (the product name, a listing) is not counted.
+struct Footprint {
+    std::size_t nFds;
+    long nRssKb;
+};
+
+Footprint Measure(pid_t pid) {
+    Footprint least{~std::size_t{0}, 0};
+    std::vector<long> rss;
+    for (int i = 0; i < 5; ++i) {
+        least.nFds = std::min(least.nFds, CountOpenDescriptors(pid));
+        rss.push_back(ResidentKilobytes(pid));
+        std::this_thread::sleep_for(200ms);
+    }
+    std::sort(rss.begin(), rss.end());
+    least.nRssKb = rss[rss.size() / 2];
+    return least;
+}
+
+// The cycles before the measured ones: every path of an unplug and a replug has run, and the
+// program has settled (its resident memory grows in the first few dozen cycles, as code and
+// allocator pages are first touched, then stays flat; an eventfd held since start-up is closed),
+// so that only what the cycles themselves keep is counted.
+constexpr int kWarmUpCycles = 100;
+
 int Soak(int nCycles, pid_t pid) {
     CActions actions;
     CModelDongle dongle(Mode::Soak, 1, actions);
@@ -204,23 +248,40 @@ int Soak(int nCycles, pid_t pid) {
         std::puts("SOAK the program never announced itself");
         return 1;
     }
-    std::this_thread::sleep_for(1s);  // its first cycles' allocations done
-    const std::size_t nFdsBefore = CountOpenDescriptors(pid);
-    const long nRssBefore = ResidentKilobytes(pid);
-    const auto start = Clock::now();
+    std::size_t nAnnouncements = 1;
     int nReannounced = 0;
-    for (int i = 1; i <= nCycles; ++i) {
+    const auto cycle = [&] {
         dongle.Replug(20ms);
-        nReannounced += dongle.WaitForHost(static_cast<std::size_t>(i) + 1);
+        nReannounced += dongle.WaitForHost(++nAnnouncements);
+    };
+    for (int i = 0; i < kWarmUpCycles; ++i) {
+        cycle();
+    }
+    const Footprint before = Measure(pid);
+    std::printf("SOAK descriptors before:%s\n", DescribeDescriptors(pid).c_str());
+    nReannounced = 0;
+    const auto start = Clock::now();
+    for (int i = 1; i <= nCycles; ++i) {
+        cycle();
+        if (i % 100 == 0) {
+            std::printf("SOAK cycle %d: fds %zu rss_kb %ld\n", i, CountOpenDescriptors(pid),
+                        ResidentKilobytes(pid));
+            std::fflush(stdout);
+        }
     }
     const double msPerReplug =
         std::chrono::duration<double, std::milli>(Clock::now() - start).count() / nCycles;
-    std::this_thread::sleep_for(1s);
-    const std::size_t nFdsAfter = CountOpenDescriptors(pid);
-    const long nRssAfter = ResidentKilobytes(pid);
+    const Footprint after = Measure(pid);
+    std::printf("SOAK descriptors after:%s\n", DescribeDescriptors(pid).c_str());
+    const std::size_t nFdsBefore = before.nFds;
+    const std::size_t nFdsAfter = after.nFds;
+    const long nRssBefore = before.nRssKb;
+    const long nRssAfter = after.nRssKb;
     std::printf(
-        "SOAK cycles %d reannounced %d fds %zu -> %zu rss_kb %ld -> %ld ms_per_replug %.0f\n",
-        nCycles, nReannounced, nFdsBefore, nFdsAfter, nRssBefore, nRssAfter, msPerReplug);
+        "SOAK after %d warm-up cycles: cycles %d reannounced %d fds %zu -> %zu rss_kb %ld -> %ld "
+        "ms_per_replug %.0f\n",
+        kWarmUpCycles, nCycles, nReannounced, nFdsBefore, nFdsAfter, nRssBefore, nRssAfter,
+        msPerReplug);
     const long nPageKb = ::sysconf(_SC_PAGESIZE) / 1024;
     const bool bSteady = nReannounced == nCycles && nFdsAfter == nFdsBefore &&
                          nRssAfter - nRssBefore <= nPageKb && nRssBefore - nRssAfter <= nPageKb;

@@ -84,7 +84,7 @@ step_soak() {
     wait $program
     found=$(grep -c 'note dongle found' /tmp/soak.trace)
     echo "the trace notes the dongle found $found times"
-    test $status -eq 0 && test "$found" -eq $((soak_cycles + 1))
+    test $status -eq 0 && test "$found" -eq $((soak_cycles + 101))  # with the 100 warm-up cycles
 }
 
 for step in call unplug claims soak; do
