@@ -46,6 +46,14 @@ step_claims() {
     export QT_QPA_PLATFORM=offscreen
     /vm/sonvik_dongle_model idle 2 >/tmp/model.log 2>&1 &
     model=$!
+    # --device takes the dongle it names, though another comes first and is free.
+    sonvik --device MODEL2 --trace /tmp/d.trace 2>/dev/null &
+    chosen=$!
+    wait_for /tmp/d.trace "note dongle found" || return 1
+    grep 'note dongle found' /tmp/d.trace
+    grep -q 'note dongle found: .* serial MODEL2 ' /tmp/d.trace || return 1
+    kill -TERM $chosen
+    wait $chosen
     sonvik --trace /tmp/a.trace 2>/dev/null &
     first=$!
     wait_for /tmp/a.trace "note dongle found" || return 1
@@ -67,7 +75,6 @@ step_claims() {
     echo "first $first_node, second $second_node, third $third_node"
     test "$third_node" = "$first_node" || return 1
     grep 'note dongle found' /tmp/c.trace
-    sonvik --device MODEL2 --list >/dev/null
     kill -TERM $second $third
     wait $second $third
     kill $model

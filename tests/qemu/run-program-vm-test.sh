@@ -69,4 +69,4 @@ for step in call unplug claims soak; do
     [ -z "${SONVIK_VM_ONLY:-}" ] || [ "$SONVIK_VM_ONLY" = "$step" ] || continue
     grep -q "SONVIK-VM-RESULT $step 0" "$log" || { echo "the step '$step' failed" >&2; exit 1; }
 done
-grep "SOAK" "$log" | tr -d "\r"
+grep "SOAK" "$log" | tr -d "\r" || true
