@@ -138,8 +138,7 @@ std::string DongleListText(ITransport& transport, UsbIds ids) {
                       static_cast<unsigned>(dongle.nProductId));
         text.append(dongle.path).append(" ").append(szIds);
         text.append(" \"").append(dongle.productName).append("\"");
-        text.append(" serial ").append(dongle.serialNumber.empty() ? "-" : dongle.serialNumber);
-        text.append(" location ").append(dongle.location.empty() ? "-" : dongle.location);
+        text.append(" ").append(DescribeDongleIdentity(dongle));
         text.append(dongle.bClaimed ? " held\n" : " free\n");
     }
     return text;

@@ -18,6 +18,13 @@ struct DongleListing {
     bool bClaimed = false;     // another Sonvik holds it
 };
 
+// "serial 00A1B2 location 1-2.3", a dash for what the dongle does not give: how --list and the
+// trace tell one dongle from another.
+inline std::string DescribeDongleIdentity(const DongleListing& dongle) {
+    return "serial " + (dongle.serialNumber.empty() ? std::string("-") : dongle.serialNumber) +
+           " location " + (dongle.location.empty() ? std::string("-") : dongle.location);
+}
+
 // The longest --device ID taken; paths are far shorter.
 inline constexpr std::size_t kMaxDeviceIdLength = 512;
 

@@ -57,8 +57,7 @@ void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
     for (const DongleListing& dongle :
          transport.ListDongles(device.m_nVendorId, device.m_nProductId)) {
         if (dongle.path == path) {
-            note.append(" serial ").append(dongle.serialNumber.empty() ? "-" : dongle.serialNumber);
-            note.append(" location ").append(dongle.location.empty() ? "-" : dongle.location);
+            note.append(" ").append(DescribeDongleIdentity(dongle));
         }
     }
     TraceNote(note);

@@ -25,18 +25,22 @@ std::wstring Widen(const std::string& utf8) {
     return wide;
 }
 
+// Text of whole lines to a standard handle, a line at a time (with the console's line ends).
+void WriteLines(DWORD nStdHandle, std::string_view lines) {
+    CLineWriter writeLine(nStdHandle);
+    while (!lines.empty()) {
+        const auto nEnd = std::min(lines.find('\n'), lines.size());
+        writeLine(lines.substr(0, nEnd));
+        lines.remove_prefix(std::min(nEnd + 1, lines.size()));
+    }
+}
+
 // On the standard handle when there is one (a script, a pipe, a console), so that an unattended
 // run never waits on a message box; else in one.
 void ShowMessage(const std::string& text, UINT nIcon) {
     const DWORD nStdHandle = nIcon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
     if (HasStandardHandle(nStdHandle)) {
-        CLineWriter writeLine(nStdHandle);
-        std::string_view lines = text;
-        while (!lines.empty()) {
-            const auto nEnd = std::min(lines.find('\n'), lines.size());
-            writeLine(lines.substr(0, nEnd));
-            lines.remove_prefix(std::min(nEnd + 1, lines.size()));
-        }
+        WriteLines(nStdHandle, text);
         return;
     }
     MessageBoxW(nullptr, Widen(text).c_str(), L"Sonvik", MB_OK | nIcon);
@@ -103,14 +107,7 @@ BOOL CSonvikWinApp::InitInstance() {
     }
     if (start.options.bList) {
         CDongleChoice dongle(start.options.bSimulate, start.ids, m_hidTransport);
-        CLineWriter writeLine(STD_OUTPUT_HANDLE);
-        const std::string text = DongleListText(dongle.Transport(), start.ids);
-        std::string_view lines = text;
-        for (auto nEnd = lines.find('\n'); nEnd != std::string_view::npos;
-             nEnd = lines.find('\n')) {
-            writeLine(lines.substr(0, nEnd));
-            lines.remove_prefix(nEnd + 1);
-        }
+        WriteLines(STD_OUTPUT_HANDLE, DongleListText(dongle.Transport(), start.ids));
     } else if (start.options.runFiles.empty()) {
         m_dongle.emplace(start.options.bSimulate, start.ids, m_hidTransport);
         PrepareApp(m_app, m_dongle->Transport(), start.ids);
