@@ -3,7 +3,10 @@
 // clang-format off
 #include <windows.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 // clang-format on
+
+#include <algorithm>
 
 #include "hid/dongle_recognition.h"
 #include "hid/windows/device_claim.h"
@@ -15,32 +18,64 @@ namespace {
 
 constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;  // 18
 
-// The interface's path, opened at once and kept in path; the path's buffer goes whatever the
-// outcome.
-HANDLE OpenInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData, std::wstring& path,
-                     SP_DEVINFO_DATA* pDeviceData = nullptr) {
+// The HID collection, the composite device's interface, the USB device: far enough up to reach
+// the node that names the port.
+constexpr int kLocationLevels = 3;
+
+std::string ReadDevNodeLocation(DEVINST devInst) {
+    wchar_t szLocation[256] = {};
+    ULONG nLength = sizeof szLocation - sizeof(wchar_t);
+    if (CM_Get_DevNode_Registry_PropertyW(devInst, CM_DRP_LOCATION_INFORMATION, nullptr, szLocation,
+                                          &nLength, 0) != CR_SUCCESS) {
+        return {};
+    }
+    return NarrowPath(szLocation);
+}
+
+std::string ReadUsbLocation(DEVINST devInst) {
+    std::vector<std::string> locations;
+    for (int nLevel = 0; nLevel < kLocationLevels; ++nLevel) {
+        locations.push_back(ReadDevNodeLocation(devInst));
+        DEVINST parent = 0;
+        if (CM_Get_Parent(&parent, devInst, 0) != CR_SUCCESS) {
+            break;
+        }
+        devInst = parent;
+    }
+    return ChooseUsbLocation(locations);
+}
+
+// The interface's path and its device's location; false when the system cannot give the path.
+bool ReadInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData,
+                   PresentInterface& present) {
     DWORD nRequired = 0;
     SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, nullptr, 0, &nRequired, nullptr);
     if (nRequired < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
-        return INVALID_HANDLE_VALUE;
+        return false;
     }
     const HANDLE hHeap = GetProcessHeap();
     auto* pDetail = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(
         HeapAlloc(hHeap, HEAP_ZERO_MEMORY, nRequired));
     if (pDetail == nullptr) {
-        return INVALID_HANDLE_VALUE;
+        return false;
     }
     pDetail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    HANDLE hInterface = INVALID_HANDLE_VALUE;
-    if (SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, pDetail, nRequired, nullptr,
-                                         pDeviceData)) {
-        path = pDetail->DevicePath;
-        hInterface = CreateFileW(pDetail->DevicePath, GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED, nullptr);
+    SP_DEVINFO_DATA deviceData{};
+    deviceData.cbSize = sizeof(deviceData);
+    const bool bRead = SetupDiGetDeviceInterfaceDetailW(hInfoSet, &interfaceData, pDetail,
+                                                        nRequired, nullptr, &deviceData);
+    if (bRead) {
+        present.path = pDetail->DevicePath;
+        present.location = ReadUsbLocation(deviceData.DevInst);
     }
     HeapFree(hHeap, 0, pDetail);
-    return hInterface;
+    return bRead;
+}
+
+HANDLE OpenInterface(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED, nullptr);
 }
 
 // The top-level collection's usage page and usage; false when they cannot be read.
@@ -89,32 +124,59 @@ std::string ReadHidString(BOOLEAN(__stdcall* pRead)(HANDLE, PVOID, ULONG), HANDL
     return text;
 }
 
-// Where the device sits on the USB, as Windows tells it ("Port_#0002.Hub_#0001").
-std::string ReadLocation(HDEVINFO hInfoSet, SP_DEVINFO_DATA& deviceData) {
-    wchar_t szLocation[256] = {};
-    if (!SetupDiGetDeviceRegistryPropertyW(hInfoSet, &deviceData, SPDRP_LOCATION_INFORMATION,
-                                           nullptr, reinterpret_cast<BYTE*>(szLocation),
-                                           sizeof szLocation - sizeof(wchar_t), nullptr)) {
-        return {};
+}  // namespace
+
+std::vector<PresentInterface> ListPresentInterfaces(const HidApi& api) {
+    std::vector<PresentInterface> interfaces;
+    if (api.pGetHidGuid == nullptr) {
+        return interfaces;
     }
-    return NarrowPath(szLocation);
+    GUID hidClass{};
+    api.pGetHidGuid(&hidClass);
+    const HDEVINFO hInfoSet = SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, kPresentInterfaces);
+    if (hInfoSet == INVALID_HANDLE_VALUE) {
+        return interfaces;
+    }
+    SP_DEVICE_INTERFACE_DATA interfaceData{};
+    interfaceData.cbSize = sizeof(interfaceData);
+    for (DWORD nIndex = 0;
+         SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass, nIndex, &interfaceData);
+         ++nIndex) {
+        PresentInterface present;
+        if (ReadInterface(hInfoSet, interfaceData, present)) {
+            interfaces.push_back(std::move(present));
+        }
+    }
+    SetupDiDestroyDeviceInfoList(hInfoSet);
+    return interfaces;
 }
 
-DongleListing DescribeInterface(const HidApi& api, HANDLE hInterface, const std::wstring& path,
-                                HDEVINFO hInfoSet, SP_DEVINFO_DATA& deviceData) {
+std::string ChooseUsbLocation(const std::vector<std::string>& locations) {
+    const auto port = std::find_if(locations.begin(), locations.end(),
+                                   [](const std::string& l) { return l.rfind("Port_#", 0) == 0; });
+    if (port != locations.end()) {
+        return *port;
+    }
+    const auto any = std::find_if(locations.begin(), locations.end(),
+                                  [](const std::string& l) { return !l.empty(); });
+    return any != locations.end() ? *any : std::string();
+}
+
+DongleListing DescribeInterface(const HidApi& api, HANDLE hInterface,
+                                const PresentInterface& present) {
     HIDD_ATTRIBUTES attributes{};
     attributes.Size = sizeof(attributes);
-    api.pGetAttributes(hInterface, &attributes);
-    return {NarrowPath(path),
+    if (api.pGetAttributes != nullptr) {
+        api.pGetAttributes(hInterface, &attributes);
+    }
+    return {NarrowPath(present.path),
             attributes.VendorID,
             attributes.ProductID,
             ReadHidString(api.pGetProductString, hInterface),
             ReadHidString(api.pGetSerialNumberString, hInterface),
-            ReadLocation(hInfoSet, deviceData),
-            IsInterfaceClaimed(path)};
+            present.location,
+            IsInterfaceClaimed(present.path)};
 }
-
-}  // namespace
 
 std::string NarrowPath(const std::wstring& path) {
     std::string narrow;
@@ -126,73 +188,46 @@ std::string NarrowPath(const std::wstring& path) {
 
 namespace {
 
-// One present HID interface, opened: its path, its device's record and the set it is in.
-struct OpenedInterface {
-    HANDLE hInterface;
-    const std::wstring& path;
-    HDEVINFO hInfoSet;
-    SP_DEVINFO_DATA& deviceData;
-};
-
-// Opens each present HID interface in turn and hands it to visit, which answers whether it
-// keeps the handle (and the walk ends there); every handle not kept is closed again.
-bool VisitInterfaces(const HidApi& api, const std::function<bool(OpenedInterface&)>& visit) {
-    if (api.pGetHidGuid == nullptr) {
-        return false;
-    }
-    GUID hidClass{};
-    api.pGetHidGuid(&hidClass);
-    const HDEVINFO hInfoSet = SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, kPresentInterfaces);
-    if (hInfoSet == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool bKept = false;
-    SP_DEVICE_INTERFACE_DATA interfaceData{};
-    interfaceData.cbSize = sizeof(interfaceData);
-    for (DWORD nIndex = 0; !bKept && SetupDiEnumDeviceInterfaces(hInfoSet, nullptr, &hidClass,
-                                                                 nIndex, &interfaceData);
-         ++nIndex) {
-        std::wstring path;
-        SP_DEVINFO_DATA deviceData{};
-        deviceData.cbSize = sizeof(deviceData);
-        const HANDLE hInterface = OpenInterface(hInfoSet, interfaceData, path, &deviceData);
+// Opens each listed interface in turn and hands it to visit, which answers whether it keeps the
+// handle (and the walk ends there); every handle not kept is closed again.
+bool VisitInterfaces(const HidApi& api, const InterfaceLister& list,
+                     const std::function<bool(const PresentInterface&, HANDLE)>& visit) {
+    for (const PresentInterface& present : list(api)) {
+        const HANDLE hInterface = OpenInterface(present.path);
         if (hInterface == INVALID_HANDLE_VALUE) {
             continue;  // held by another without sharing, or not ours to write: passed over
         }
-        OpenedInterface opened{hInterface, path, hInfoSet, deviceData};
-        bKept = visit(opened);
-        if (!bKept) {
-            CloseHandle(hInterface);
+        if (visit(present, hInterface)) {
+            return true;
         }
+        CloseHandle(hInterface);
     }
-    SetupDiDestroyDeviceInfoList(hInfoSet);
-    return bKept;
+    return false;
 }
 
 }  // namespace
 
-std::vector<DongleListing> ListDongleInterfaces(const HidApi& api, std::uint32_t nVendorId,
-                                                std::uint32_t nProductId) {
+std::vector<DongleListing> ListDongleInterfaces(const HidApi& api, const InterfaceLister& list,
+                                                std::uint32_t nVendorId, std::uint32_t nProductId) {
     std::vector<DongleListing> dongles;
     const DongleDevice wanted{nVendorId, nProductId, kInvalidDeviceHandle};
-    VisitInterfaces(api, [&](OpenedInterface& opened) {
-        if (IsDongle(api, opened.hInterface, wanted)) {
-            dongles.push_back(DescribeInterface(api, opened.hInterface, opened.path,
-                                                opened.hInfoSet, opened.deviceData));
+    VisitInterfaces(api, list, [&](const PresentInterface& present, HANDLE hInterface) {
+        if (IsDongle(api, hInterface, wanted)) {
+            dongles.push_back(DescribeInterface(api, hInterface, present));
         }
         return false;
     });
     return dongles;
 }
 
-bool FindDongleInterface(const HidApi& api, DongleDevice& device, std::wstring& path,
-                         const AcceptInterface& accept) {
-    return VisitInterfaces(api, [&](OpenedInterface& opened) {
-        if (!IsDongle(api, opened.hInterface, device) || !accept(opened.path, opened.hInterface)) {
+bool FindDongleInterface(const HidApi& api, const InterfaceLister& list, DongleDevice& device,
+                         std::wstring& path, const AcceptInterface& accept) {
+    return VisitInterfaces(api, list, [&](const PresentInterface& present, HANDLE hInterface) {
+        if (!IsDongle(api, hInterface, device) || !accept(present, hInterface)) {
             return false;
         }
-        path = opened.path;
-        device.m_hDevice = ToDeviceHandle(opened.hInterface);
+        path = present.path;
+        device.m_hDevice = ToDeviceHandle(hInterface);
         return true;
     });
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "hid/dongle_recognition.h"
 #include "hid/windows/device_claim.h"
-#include "hid/windows/hid_discovery.h"
 #include "hid/windows/win_handle.h"
 #include "protocol/dongle_event.h"
 
@@ -26,8 +26,8 @@ bool AbandonRead(HANDLE hDevice, OVERLAPPED& overlapped) {
 
 }  // namespace
 
-CHidTransport::CHidTransport(HidApi& api)
-    : m_api(api), m_hWake(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+CHidTransport::CHidTransport(HidApi& api, InterfaceLister list)
+    : m_api(api), m_list(std::move(list)), m_hWake(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 CHidTransport::~CHidTransport() {
     if (m_hWake != nullptr) {
@@ -46,19 +46,13 @@ bool CHidTransport::FindDongle(DongleDevice& device) {
         std::lock_guard lock(m_mutex);
         wanted = m_wantedDevice;
     }
-    const std::vector<DongleListing> listed =
-        wanted.empty() ? std::vector<DongleListing>()
-                       : ListDongleInterfaces(m_api, device.m_nVendorId, device.m_nProductId);
     HANDLE hClaim = nullptr;
     std::wstring path;
-    const bool bFound =
-        FindDongleInterface(m_api, device, path, [&](const std::wstring& candidate, HANDLE) {
-            const std::string narrow = NarrowPath(candidate);
-            const bool bWanted =
-                wanted.empty() || std::any_of(listed.begin(), listed.end(), [&](const auto& d) {
-                    return d.path == narrow && NamesDongle(wanted, d);
-                });
-            return bWanted && (hClaim = ClaimInterface(candidate)) != nullptr;
+    const bool bFound = FindDongleInterface(
+        m_api, m_list, device, path, [&](const PresentInterface& present, HANDLE hInterface) {
+            const bool bWanted = wanted.empty() ||
+                                 NamesDongle(wanted, DescribeInterface(m_api, hInterface, present));
+            return bWanted && (hClaim = ClaimInterface(present.path)) != nullptr;
         });
     if (!bFound) {
         return false;
@@ -70,7 +64,7 @@ bool CHidTransport::FindDongle(DongleDevice& device) {
 
 std::vector<DongleListing> CHidTransport::ListDongles(std::uint32_t nVendorId,
                                                       std::uint32_t nProductId) {
-    return ListDongleInterfaces(m_api, nVendorId, nProductId);
+    return ListDongleInterfaces(m_api, m_list, nVendorId, nProductId);
 }
 
 void CHidTransport::SetWantedDevice(std::string id) {

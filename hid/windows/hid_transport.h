@@ -6,6 +6,7 @@
 
 #include "hid/transport.h"
 #include "hid/windows/hid_api.h"
+#include "hid/windows/hid_discovery.h"
 
 namespace sonvik::windows_hid {
 
@@ -14,8 +15,9 @@ namespace sonvik::windows_hid {
 // the wake event.
 class CHidTransport : public ITransport {
   public:
-    // The table to use; the process's own unless a test hands in another.
-    explicit CHidTransport(HidApi& api = GetHidApi());
+    // The table to use, and the lister of present interfaces: the process's own and the
+    // system's unless a test hands in others.
+    explicit CHidTransport(HidApi& api = GetHidApi(), InterfaceLister list = ListPresentInterfaces);
     ~CHidTransport() override;
     CHidTransport(const CHidTransport&) = delete;
     CHidTransport& operator=(const CHidTransport&) = delete;
@@ -35,6 +37,7 @@ class CHidTransport : public ITransport {
 
   private:
     HidApi& m_api;
+    const InterfaceLister m_list;
     // Auto-reset: set by WakeRead, taken by the one read it ends.
     HANDLE m_hWake;
     std::mutex m_mutex;

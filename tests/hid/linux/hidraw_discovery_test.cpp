@@ -13,6 +13,7 @@
 #include "common/utf8_text.h"
 #include "fake_sysfs.h"
 #include "hid/linux/hidraw_transport.h"
+#include "support/dongle_instance.h"
 
 namespace sonvik::linux_hid {
 namespace {
@@ -218,26 +219,7 @@ class HidrawDongleChoice : public ::testing::Test {
         m_sysfs.AddNode(7, kDongleId, kDongleDescriptor, "PELKO Dongle", "BBB222");
     }
 
-    // The path of the dongle the instance opened, or empty; it keeps it open.
-    struct Instance {
-        explicit Instance(const HidrawRoots& roots) : transport(roots) {}
-        ~Instance() { Close(); }
-        std::string Open() {
-            DongleDevice device{kVendor, kProduct, kInvalidDeviceHandle};
-            if (!transport.FindDongle(device)) {
-                return {};
-            }
-            hDevice = device.m_hDevice;
-            return transport.GetDevicePath(hDevice);
-        }
-        void Close() {
-            if (hDevice != kInvalidDeviceHandle) {
-                transport.CloseDongle(std::exchange(hDevice, kInvalidDeviceHandle));
-            }
-        }
-        CHidrawTransport transport;
-        DeviceHandle hDevice = kInvalidDeviceHandle;
-    };
+    using Instance = sonvik::test::DongleInstance<CHidrawTransport>;
 
     FakeSysfs m_sysfs;
 };
