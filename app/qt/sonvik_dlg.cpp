@@ -212,6 +212,12 @@ void CSonvikDlg::SetWindowTitle(const WideText& title) {
     OnWindow([&](CPanelWindow& window) { window.setWindowTitle(ToQString(title)); });
 }
 
+WideText CSonvikDlg::GetWindowTitle() {
+    WideText title;
+    OnWindow([&](CPanelWindow& window) { title = ToWide(window.windowTitle()); });
+    return title;
+}
+
 bool CSonvikDlg::CloseWindow() {
     return OnWindow([](CPanelWindow& window) { window.reject(); });
 }

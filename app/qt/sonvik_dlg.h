@@ -32,6 +32,8 @@ class CSonvikDlg : public CControlPanel, public IConsolePanel {
     bool ClickControl(int nId) override;
     bool CloseWindow() override;
     void SetWindowTitle(const WideText& title) override;
+    // What the window's title bar shows; empty without a window.
+    WideText GetWindowTitle();
 
     // Called on the window's thread once the modal run has begun, for tests and tools that
     // drive the window from inside it.

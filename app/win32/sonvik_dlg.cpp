@@ -275,6 +275,18 @@ void CSonvikDlg::SetWindowTitle(const WideText& title) {
     }
 }
 
+WideText CSonvikDlg::GetWindowTitle() {
+    const HWND hWnd = GetSafeHwnd();
+    if (hWnd == nullptr) {
+        return {};
+    }
+    const int nLength = GetWindowTextLengthW(hWnd);
+    WideText title(static_cast<std::size_t>(nLength) + 1, u'\0');
+    const int nRead = GetWindowTextW(hWnd, reinterpret_cast<wchar_t*>(title.data()), nLength + 1);
+    title.resize(static_cast<std::size_t>(std::max(nRead, 0)));
+    return title;
+}
+
 bool CSonvikDlg::CloseWindow() {
     const HWND hWnd = GetSafeHwnd();
     return hWnd != nullptr && PostMessageW(hWnd, WM_COMMAND, IDCANCEL, 0);

@@ -32,6 +32,8 @@ class CSonvikDlg : public CDialog, public CControlPanel, public IConsolePanel {
     bool ClickControl(int nId) override;
     bool CloseWindow() override;
     void SetWindowTitle(const WideText& title) override;
+    // What the window's title bar shows; empty without a window.
+    WideText GetWindowTitle();
 
   protected:
     std::span<const MessageMapEntry> GetMessageMap() const override;

@@ -192,10 +192,28 @@ TYPED_TEST_P(PanelContract, EveryControlClickedBeforeOneCycleIsCarriedOutInReque
     });
 }
 
+// The title names the dongle chosen with --device, one found before the window opened, and one
+// found while it is open.
+TYPED_TEST_P(PanelContract, TheTitleNamesTheDongleWhenTheWindowOpensAndWhenItChanges) {
+    auto& dlg = this->m_dlg;
+    const WideText title = LoadStringText(IDS_WINDOW_TITLE);
+    RunWithWindow(dlg, [&] { EXPECT_EQ(dlg.GetWindowTitle(), title); });
+    dlg.m_chosenDevice = "AAA111";
+    RunWithWindow(dlg, [&] { EXPECT_EQ(dlg.GetWindowTitle(), title + u" - AAA111"); });
+    dlg.SetWindowTitle(title + u" - BBB222");
+    RunWithWindow(dlg, [&] {
+        EXPECT_EQ(dlg.GetWindowTitle(), title + u" - BBB222");
+        dlg.SetWindowTitle(title + u" - CCC333");
+        EXPECT_EQ(dlg.GetWindowTitle(), title + u" - CCC333");
+    });
+    EXPECT_EQ(dlg.GetWindowTitle(), u"");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(PanelContract, WithoutAWindowEveryOperationIsHarmless,
                             TheWindowStartsWithItsTextsNumbersAndChecksAndNoRequest,
                             TheWorkersOperationsReachTheControls,
                             EachControlClickedByItsCaptionSendsItsReport,
-                            EveryControlClickedBeforeOneCycleIsCarriedOutInRequestOrder);
+                            EveryControlClickedBeforeOneCycleIsCarriedOutInRequestOrder,
+                            TheTitleNamesTheDongleWhenTheWindowOpensAndWhenItChanges);
 
 }  // namespace sonvik::test
