@@ -1,5 +1,6 @@
 # Shared by the machine's test scripts: Debian 12's own kernel and busybox, unpacked from their
-# packages into the cache (never installed), and the machine booted on an initramfs.
+# packages into the cache (never installed), and the machine booted on an initramfs, with KVM
+# where it works and under software emulation otherwise (SONVIK_VM_ACCEL=kvm or tcg decides).
 #   . vm-common.sh; prepare_kernel CACHE; boot_machine INITRAMFS LOG MEMORY_MB
 
 prepare_kernel() {
@@ -41,18 +42,54 @@ prepare_kernel() {
     fi
     modules=$(echo "$unpacked"/lib/modules/*/kernel)
     vmlinuz=$(echo "$unpacked"/boot/vmlinuz-*)
+    choose_accelerator "$cache"
 }
 
-# Packs the folder into the initramfs and boots it under software emulation; the console goes to
-# the log, and is shown without the kernel's own lines.
+pack_initramfs() {
+    local root=$1
+    (cd "$root" && find . | "$root/bin/busybox" cpio -o -H newc 2>/dev/null | gzip -1) >"$root.gz"
+}
+
+# KVM when a machine boots with it. A /dev/kvm that opens may still never run a guest (seen in
+# nested machines, where the guest stops after the firmware), so a machine that only says it
+# is up is booted with it first, for a few seconds.
+choose_accelerator() {
+    local cache=$1
+    accel=${SONVIK_VM_ACCEL:-}
+    if [ -n "$accel" ]; then
+        return
+    fi
+    accel=tcg
+    if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
+        local probe=$cache/kvm-probe
+        rm -rf "$probe" && mkdir -p "$probe/bin"
+        cp "$unpacked/bin/busybox" "$probe/bin/"
+        printf '#!/bin/busybox sh\n/bin/busybox echo sonvik-machine-up\n/bin/busybox poweroff -f\n' \
+            >"$probe/init"
+        chmod +x "$probe/init"
+        pack_initramfs "$probe"
+        timeout 20 qemu-system-x86_64 -accel kvm -cpu host -m 256 -smp 1 -nographic \
+            -no-reboot -kernel "$vmlinuz" -initrd "$probe.gz" \
+            -append "console=ttyS0 quiet panic=-1" </dev/null >"$probe.log" 2>&1 || true
+        if grep -q sonvik-machine-up "$probe.log"; then
+            accel=kvm
+        fi
+    fi
+}
+
+# Packs the folder into the initramfs and boots it; the console goes to the log, and is shown
+# without the kernel's own lines.
 boot_machine() {
     local root=$1 log=$2 memory=$3
-    (cd "$root" && find . | "$root/bin/busybox" cpio -o -H newc 2>/dev/null | gzip -1) >"$root.gz"
-    local start
+    pack_initramfs "$root"
+    local start cpu=()
     start=$(date +%s)
-    timeout 1500 qemu-system-x86_64 -accel tcg -m "$memory" -smp 1 -nographic -no-reboot \
+    if [ "$accel" = kvm ]; then
+        cpu=(-cpu host)
+    fi
+    timeout 1500 qemu-system-x86_64 -accel "$accel" "${cpu[@]}" -m "$memory" -smp 1 -nographic -no-reboot \
         -kernel "$vmlinuz" -initrd "$root.gz" \
         -append "console=ttyS0 quiet panic=-1" </dev/null >"$log" 2>&1 || true
     tr -d '\r' <"$log" | grep -v -E '^\[ *[0-9]+\.[0-9]+\]' || true
-    echo "(the machine ran for $(( $(date +%s) - start )) s)"
+    echo "(the machine ran for $(( $(date +%s) - start )) s, under $accel)"
 }
