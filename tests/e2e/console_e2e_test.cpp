@@ -146,9 +146,11 @@ TEST_F(ConsoleE2e, TheHandsFreeUnitsRequests) {
         {"press ToggleRoam", {"out 02 06 02 01 00"}},  // a click toggles the box first
         {"press ToggleVoiceRecognition", {"out 02 0a 00 00"}},
         {"link 4", {}},
-        {"audio 2", {}},
         {"vr 1", {}},
+        {"audio 2", {}},
     });
+    // The reports are handled in order, so the audio field showing the last one means the
+    // voice recognition report before it has checked the box.
     ExpectPanelSoon({"panel usb Sonvik Simulated Dongle", "panel state Connected",
                      "panel call Active Call", "panel audio Connected"});
     Run({{"press ToggleVoiceRecognition", {"out 02 0a 00 00"}}});  // the report checked it again
