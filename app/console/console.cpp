@@ -1,25 +1,11 @@
 #include "app/console/console.h"
 
-#include "app/panel_layout.h"
+#include "app/console/panel_fields.h"
 #include "common/utf8_text.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "protocol/report_description.h"
 
 namespace sonvik {
-
-namespace {
-
-struct NamedField {
-    std::string_view name;
-    int nId;
-};
-
-constexpr NamedField kFields[] = {{"usb", IDC_USB_NAME},
-                                  {"state", IDC_DONGLE_STATE},
-                                  {"call", IDC_CALL_STATE},
-                                  {"audio", IDC_AUDIO_STATE}};
-
-}  // namespace
 
 CConsole::CConsole(IConsolePanel& panel, CSimulatedDongle* pDongle, LineWriter write)
     : m_panel(panel), m_pDongle(pDongle), m_write(std::move(write)) {}
@@ -95,7 +81,7 @@ bool CConsole::OnPanel(bool bDone, std::string& error) {
 }
 
 void CConsole::ShowPanel() {
-    for (const NamedField& field : kFields) {
+    for (const NamedPanelField& field : kNamedPanelFields) {
         m_write("panel " + std::string(field.name) + " " +
                 EncodeUtf8(m_panel.GetControlText(field.nId)));
     }

@@ -1,11 +1,10 @@
 #include "app/scenario/scenario_file.h"
 
-#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <optional>
 
-#include "app/panel_layout.h"
+#include "app/console/panel_fields.h"
 #include "common/utf8_text.h"
 
 namespace sonvik {
@@ -16,11 +15,6 @@ using Kind = ScenarioStep::Kind;
 
 // Longer waits than an hour are typing mistakes.
 constexpr std::uint32_t kMaxMilliseconds = 3'600'000;
-
-constexpr std::pair<std::string_view, int> kPanelFields[] = {{"usb", IDC_USB_NAME},
-                                                             {"state", IDC_DONGLE_STATE},
-                                                             {"call", IDC_CALL_STATE},
-                                                             {"audio", IDC_AUDIO_STATE}};
 
 std::string_view TrimEnd(std::string_view text) {
     const auto nLast = text.find_last_not_of(" \t\r");
@@ -78,9 +72,8 @@ bool ParseExpectReport(std::string_view rest, ScenarioStep& step, std::string& e
 bool ParseExpectPanel(std::string_view rest, ScenarioStep& step, std::string& error) {
     step.kind = Kind::ExpectPanel;
     const std::string_view field = NextWord(rest);
-    const auto* pField = std::find_if(std::begin(kPanelFields), std::end(kPanelFields),
-                                      [&](const auto& named) { return named.first == field; });
-    if (pField == std::end(kPanelFields)) {
+    const NamedPanelField* pField = FindPanelField(field);
+    if (pField == nullptr) {
         error = "expect panel takes usb, state, call or audio, then the text";
         return false;
     }
@@ -92,7 +85,7 @@ bool ParseExpectPanel(std::string_view rest, ScenarioStep& step, std::string& er
         error = "the expected text is not valid UTF-8";
         return false;
     }
-    step.nFieldId = pField->second;
+    step.nFieldId = pField->nId;
     step.fieldText = *text;
     return true;
 }

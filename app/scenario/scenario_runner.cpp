@@ -1,5 +1,6 @@
 #include "app/scenario/scenario_runner.h"
 
+#include "app/console/panel_fields.h"
 #include "common/utf8_text.h"
 #include "protocol/report_description.h"
 #include "protocol/report_trace.h"
@@ -112,13 +113,8 @@ std::string CScenarioRunner::ExpectPanel(const ScenarioStep& step) {
     if (bShown || IsStopped()) {
         return bShown ? std::string() : kStoppedFailure;
     }
-    // "expect panel call TEXT": the field's name as the step gave it.
-    std::string_view rest = step.text;
-    NextWord(rest);
-    NextWord(rest);
-    const std::string field(NextWord(rest));
-    return "expected panel " + field + " " + Quoted(step.fieldText) + Within(step.wait) +
-           ", last seen " + Quoted(seen);
+    return "expected panel " + std::string(PanelFieldName(step.nFieldId)) + " " +
+           Quoted(step.fieldText) + Within(step.wait) + ", last seen " + Quoted(seen);
 }
 
 std::string CScenarioRunner::ExpectNoOutput(const ScenarioStep& step) {
