@@ -8,13 +8,16 @@
 
 namespace sonvik::test {
 
+// The IDs every instance looks for.
+struct DongleInstanceIds {
+    static constexpr std::uint32_t kVendor = 0x0A12;
+    static constexpr std::uint32_t kProduct = 0x1004;
+};
+
 // One Sonvik instance on a bench of several dongles, over its own transport: it keeps the
 // dongle it opened until it closes it or goes.
 template <typename Transport>
-struct DongleInstance {
-    static constexpr std::uint32_t kVendor = 0x0A12;
-    static constexpr std::uint32_t kProduct = 0x1004;
-
+struct DongleInstance : DongleInstanceIds {
     template <typename... Args>
     explicit DongleInstance(Args&&... args) : transport(std::forward<Args>(args)...) {}
     ~DongleInstance() { Close(); }

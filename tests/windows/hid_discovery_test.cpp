@@ -1,6 +1,7 @@
 // Choosing among several dongles on Windows: discovery over a lister of stand-in interfaces
 // (files whose text gives the IDs and serial number that hid.dll would read), so that two
-// instances, the claim, the listing and --device run through CHidTransport as on a bench.
+// instances, the claim, the listing and --device run through CHidTransport as on a bench; and
+// the USB location chosen among a device's nodes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,13 +17,10 @@
 #include "hid/dongle_recognition.h"
 #include "hid/windows/hid_discovery.h"
 #include "hid/windows/hid_transport.h"
-#include "support/dongle_instance.h"
+#include "support/dongle_choice_contract.h"
 
 namespace sonvik::windows_hid {
 namespace {
-
-constexpr std::uint32_t kVendor = 0x0A12;
-constexpr std::uint32_t kProduct = 0x1004;
 
 // What the stand-in interface's file says: "VID PID SERIAL", the IDs in hex.
 struct FakeInterfaceText {
@@ -98,9 +96,9 @@ struct FakeHidDll {
 
 // A bench: two dongles, with another HID device between them and one listed that will not
 // open (gone between the listing and the open).
-class HidDongleChoice : public ::testing::Test {
-  protected:
-    HidDongleChoice() {
+class HidBench {
+  public:
+    HidBench() {
         m_folder = std::filesystem::temp_directory_path() /
                    ("sonvik-bench-" + std::to_string(GetCurrentProcessId()));
         std::filesystem::create_directories(m_folder);
@@ -109,7 +107,23 @@ class HidDongleChoice : public ::testing::Test {
         Add("keyboard", "046D C31C KBD", "Port_#0003.Hub_#0001");
         Add("second", "0A12 1004 BBB222", "Port_#0004.Hub_#0001");
     }
-    ~HidDongleChoice() override { std::filesystem::remove_all(m_folder); }
+    ~HidBench() { std::filesystem::remove_all(m_folder); }
+    HidBench(const HidBench&) = delete;
+    HidBench& operator=(const HidBench&) = delete;
+
+    // One Sonvik instance, over the stand-in hid.dll.
+    struct Instance : test::DongleInstance<CHidTransport> {
+        explicit Instance(const HidBench& bench)
+            : DongleInstance(FakeHidDll::Api(), bench.Lister()) {}
+    };
+
+    std::string PathOf(int nDongle) const {
+        return NarrowPath(m_interfaces[kDongles[nDongle]].path);
+    }
+    std::string LocationOf(int nDongle) const { return m_interfaces[kDongles[nDongle]].location; }
+
+  private:
+    static constexpr std::size_t kDongles[] = {1, 3};
 
     void Add(const std::string& name, const std::string& text, const std::string& location,
              bool bPresent = true) {
@@ -120,73 +134,13 @@ class HidDongleChoice : public ::testing::Test {
         m_interfaces.push_back({path.wstring(), location});
     }
 
-    std::string PathOf(std::size_t nIndex) const { return NarrowPath(m_interfaces[nIndex].path); }
-
     InterfaceLister Lister() const {
         return [interfaces = m_interfaces](const HidApi&) { return interfaces; };
     }
 
-    // One Sonvik instance, over the stand-in hid.dll.
-    struct Instance : test::DongleInstance<CHidTransport> {
-        explicit Instance(const HidDongleChoice& bench)
-            : DongleInstance(FakeHidDll::Api(), bench.Lister()) {}
-    };
-
     std::filesystem::path m_folder;
     std::vector<PresentInterface> m_interfaces;
 };
-
-// A second instance passes over the first's dongle to the next free one, a third finds none,
-// and a dongle given up is free again.
-TEST_F(HidDongleChoice, EachInstanceClaimsItsOwnDongleUntilItGivesItUp) {
-    Instance first(*this);
-    Instance second(*this);
-    Instance third(*this);
-    EXPECT_EQ(first.Open(), PathOf(1));
-    EXPECT_EQ(second.Open(), PathOf(3));
-    EXPECT_EQ(third.Open(), "");
-
-    const auto listed = third.transport.ListDongles(kVendor, kProduct);
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_TRUE(listed[0].bClaimed && listed[1].bClaimed);
-
-    first.Close();
-    EXPECT_FALSE(third.transport.ListDongles(kVendor, kProduct)[0].bClaimed);
-    EXPECT_EQ(third.Open(), PathOf(1));
-}
-
-TEST_F(HidDongleChoice, ListingGivesEachDonglesPathIdsNameSerialAndLocation) {
-    Instance instance(*this);
-    const auto listed = instance.transport.ListDongles(kVendor, kProduct);
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[1].path, PathOf(3));
-    EXPECT_EQ(listed[1].nVendorId, kVendor);
-    EXPECT_EQ(listed[1].nProductId, kProduct);
-    EXPECT_EQ(listed[1].productName, "PELKO Dongle");
-    EXPECT_EQ(listed[1].serialNumber, "BBB222");
-    EXPECT_EQ(listed[1].location, "Port_#0004.Hub_#0001");
-    EXPECT_FALSE(listed[1].bClaimed);
-    EXPECT_EQ(instance.transport.ListDongles(0x046D, 0xC31C).size(), 1u);
-    EXPECT_TRUE(instance.transport.ListDongles(kVendor, 0x1005).empty());
-}
-
-TEST_F(HidDongleChoice, TheWantedDeviceIsTakenBySerialPathOrLocationAndNoOther) {
-    for (const std::string& id :
-         {std::string("BBB222"), PathOf(3), std::string("Port_#0004.Hub_#0001")}) {
-        Instance instance(*this);
-        instance.transport.SetWantedDevice(id);
-        EXPECT_EQ(instance.Open(), PathOf(3)) << id;
-    }
-    Instance holder(*this);
-    holder.transport.SetWantedDevice("BBB222");
-    ASSERT_EQ(holder.Open(), PathOf(3));
-    // Held by another: the wanted dongle is waited for, not swapped for the free one.
-    Instance instance(*this);
-    instance.transport.SetWantedDevice("BBB222");
-    EXPECT_EQ(instance.Open(), "");
-    instance.transport.SetWantedDevice("CCC333");
-    EXPECT_EQ(instance.Open(), "");
-}
 
 TEST(HidLocation, TheNearestNodeNamingAPortIsTheLocation) {
     struct Case {
@@ -208,3 +162,9 @@ TEST(HidLocation, TheNearestNodeNamingAPortIsTheLocation) {
 
 }  // namespace
 }  // namespace sonvik::windows_hid
+
+namespace sonvik::test {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(HidDll, DongleChoiceContract, windows_hid::HidBench);
+
+}  // namespace sonvik::test

@@ -13,7 +13,7 @@
 #include "common/utf8_text.h"
 #include "fake_sysfs.h"
 #include "hid/linux/hidraw_transport.h"
-#include "support/dongle_instance.h"
+#include "support/dongle_choice_contract.h"
 
 namespace sonvik::linux_hid {
 namespace {
@@ -211,51 +211,23 @@ TEST(HidrawTransport, WithoutADeviceEverythingFails) {
     transport.CloseDongle(kInvalidDeviceHandle);
 }
 
-// Two dongles on one bench, as --list and --device see them; each transport is one instance.
-class HidrawDongleChoice : public ::testing::Test {
-  protected:
-    HidrawDongleChoice() {
+// Two dongles on one bench, as --list and --device see them, on fixture sysfs.
+struct HidrawBench {
+    HidrawBench() {
         m_sysfs.AddNode(4, kDongleId, kDongleDescriptor, "PELKO Dongle", "AAA111");
         m_sysfs.AddNode(7, kDongleId, kDongleDescriptor, "PELKO Dongle", "BBB222");
     }
 
-    using Instance = sonvik::test::DongleInstance<CHidrawTransport>;
+    struct Instance : sonvik::test::DongleInstance<CHidrawTransport> {
+        explicit Instance(const HidrawBench& bench) : DongleInstance(bench.m_sysfs.Roots()) {}
+    };
 
+    std::string PathOf(int nDongle) const { return m_sysfs.DevPath(kNodes[nDongle]).string(); }
+    std::string LocationOf(int nDongle) const { return "1-" + std::to_string(kNodes[nDongle]); }
+
+    static constexpr unsigned kNodes[] = {4, 7};
     FakeSysfs m_sysfs;
 };
-
-// Each instance claims the dongle it opens: a second passes over it to the next free one, a
-// third finds none, and a dongle given up is free again.
-TEST_F(HidrawDongleChoice, EachInstanceClaimsItsOwnDongleUntilItGivesItUp) {
-    Instance first(m_sysfs.Roots());
-    Instance second(m_sysfs.Roots());
-    Instance third(m_sysfs.Roots());
-    EXPECT_EQ(first.Open(), m_sysfs.DevPath(4).string());
-    EXPECT_EQ(second.Open(), m_sysfs.DevPath(7).string());
-    EXPECT_EQ(third.Open(), "");
-
-    const auto listed = third.transport.ListDongles(kVendor, kProduct);
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_TRUE(listed[0].bClaimed && listed[1].bClaimed);
-
-    first.Close();
-    EXPECT_FALSE(third.transport.ListDongles(kVendor, kProduct)[0].bClaimed);
-    EXPECT_EQ(third.Open(), m_sysfs.DevPath(4).string());
-}
-
-TEST_F(HidrawDongleChoice, ListingGivesEachDonglesPathIdsNameSerialAndLocation) {
-    CHidrawTransport transport(m_sysfs.Roots());
-    const auto listed = transport.ListDongles(kVendor, kProduct);
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[1].path, m_sysfs.DevPath(7).string());
-    EXPECT_EQ(listed[1].nVendorId, kVendor);
-    EXPECT_EQ(listed[1].nProductId, kProduct);
-    EXPECT_EQ(listed[1].productName, "PELKO Dongle");
-    EXPECT_EQ(listed[1].serialNumber, "BBB222");
-    EXPECT_EQ(listed[1].location, "1-7");
-    EXPECT_FALSE(listed[1].bClaimed);
-    EXPECT_TRUE(transport.ListDongles(kVendor, 0x1005).empty());
-}
 
 // A HID device with no USB parent (uhid, Bluetooth) names itself in its uevent instead.
 TEST(HidrawListing, ADeviceWithoutAUsbParentGivesItsHidNameSerialAndPhysicalPath) {
@@ -270,17 +242,11 @@ TEST(HidrawListing, ADeviceWithoutAUsbParentGivesItsHidNameSerialAndPhysicalPath
     EXPECT_EQ(ReadUeventValue("HID_UNIQUE=x\nHID_UNIQ=\n", "HID_UNIQ"), "");
 }
 
-TEST_F(HidrawDongleChoice, TheWantedDeviceIsTakenBySerialPathOrLocationAndNoOther) {
-    for (const std::string& id :
-         {std::string("BBB222"), m_sysfs.DevPath(7).string(), std::string("1-7")}) {
-        Instance instance(m_sysfs.Roots());
-        instance.transport.SetWantedDevice(id);
-        EXPECT_EQ(instance.Open(), m_sysfs.DevPath(7).string()) << id;
-    }
-    Instance instance(m_sysfs.Roots());
-    instance.transport.SetWantedDevice("CCC333");
-    EXPECT_EQ(instance.Open(), "");
-}
-
 }  // namespace
 }  // namespace sonvik::linux_hid
+
+namespace sonvik::test {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Hidraw, DongleChoiceContract, linux_hid::HidrawBench);
+
+}  // namespace sonvik::test
