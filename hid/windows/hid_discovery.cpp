@@ -66,7 +66,7 @@ bool ReadInterface(HDEVINFO hInfoSet, SP_DEVICE_INTERFACE_DATA& interfaceData,
                                                         nRequired, nullptr, &deviceData);
     if (bRead) {
         present.path = pDetail->DevicePath;
-        present.location = ReadUsbLocation(deviceData.DevInst);
+        present.readLocation = [devInst = deviceData.DevInst] { return ReadUsbLocation(devInst); };
     }
     HeapFree(hHeap, 0, pDetail);
     return bRead;
@@ -174,7 +174,7 @@ DongleListing DescribeInterface(const HidApi& api, HANDLE hInterface,
             attributes.ProductID,
             ReadHidString(api.pGetProductString, hInterface),
             ReadHidString(api.pGetSerialNumberString, hInterface),
-            present.location,
+            present.readLocation ? present.readLocation() : std::string(),
             IsInterfaceClaimed(present.path)};
 }
 

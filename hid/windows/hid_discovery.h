@@ -11,10 +11,11 @@
 namespace sonvik::windows_hid {
 
 // A present HID interface as the system lists it: its path, and where its device sits on the
-// USB.
+// USB. The location is read only when asked for (the listing, --device), since discovery runs
+// every 250 ms while searching.
 struct PresentInterface {
     std::wstring path;
-    std::string location;
+    std::function<std::string()> readLocation;
 };
 
 // Lists the present HID interfaces. The system's is ListPresentInterfaces; tests hand in their

@@ -120,7 +120,9 @@ class HidBench {
     std::string PathOf(int nDongle) const {
         return NarrowPath(m_interfaces[kDongles[nDongle]].path);
     }
-    std::string LocationOf(int nDongle) const { return m_interfaces[kDongles[nDongle]].location; }
+    std::string LocationOf(int nDongle) const {
+        return m_interfaces[kDongles[nDongle]].readLocation();
+    }
 
   private:
     static constexpr std::size_t kDongles[] = {1, 3};
@@ -131,7 +133,7 @@ class HidBench {
         if (bPresent) {
             std::ofstream(path) << text;
         }
-        m_interfaces.push_back({path.wstring(), location});
+        m_interfaces.push_back({path.wstring(), [location] { return location; }});
     }
 
     InterfaceLister Lister() const {
