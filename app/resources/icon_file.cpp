@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -12,9 +13,11 @@ namespace {
 
 constexpr std::size_t kSide = 32;
 constexpr std::size_t kPaletteSize = 16;
-constexpr std::size_t kXorRowBytes = kSide / 2;  // two pixels per byte
-constexpr std::size_t kAndRowBytes = kSide / 8;  // one bit per pixel; already 4-byte aligned
-constexpr std::size_t kHeaderBytes = 6 + 16;     // the directory and its one entry
+// The artwork as drawn, and doubled pixel for pixel for 200 %, where Windows would otherwise
+// blur the 32 x 32 image up. Other scales are drawn down from the next larger image.
+constexpr std::size_t kScales[] = {1, 2};
+constexpr std::size_t kImageCount = std::size(kScales);
+constexpr std::size_t kHeaderBytes = 6 + 16 * kImageCount;  // the directory and its entries
 constexpr std::size_t kInfoBytes = 40;
 
 struct Rgb {
@@ -114,47 +117,68 @@ bool ReadArtwork(std::string_view xpm, Artwork& art, std::string& error) {
     return true;
 }
 
-void WriteIco(const Artwork& art, std::vector<std::uint8_t>& ico) {
-    const std::size_t nImageBytes =
-        kInfoBytes + kPaletteSize * 4 + kSide * kXorRowBytes + kSide * kAndRowBytes;
-    ico.clear();
-    PutLittleEndian(ico, 0, 2);  // reserved
-    PutLittleEndian(ico, 1, 2);  // an icon
-    PutLittleEndian(ico, 1, 2);  // one image
-    ico.insert(ico.end(), {kSide, kSide, kPaletteSize, 0});
+// Two pixels per byte in the colour rows, one bit per pixel in the mask rows; both are 4-byte
+// aligned at these sides.
+std::size_t ImageBytes(std::size_t nSide) {
+    return kInfoBytes + kPaletteSize * 4 + nSide * nSide / 2 + nSide * nSide / 8;
+}
+
+void WriteDirectoryEntry(std::size_t nSide, std::size_t nOffset, std::vector<std::uint8_t>& ico) {
+    ico.insert(ico.end(), {static_cast<std::uint8_t>(nSide), static_cast<std::uint8_t>(nSide),
+                           kPaletteSize, 0});
     PutLittleEndian(ico, 1, 2);  // planes
     PutLittleEndian(ico, 4, 2);  // bits per pixel
-    PutLittleEndian(ico, static_cast<std::uint32_t>(nImageBytes), 4);
-    PutLittleEndian(ico, kHeaderBytes, 4);
+    PutLittleEndian(ico, static_cast<std::uint32_t>(ImageBytes(nSide)), 4);
+    PutLittleEndian(ico, static_cast<std::uint32_t>(nOffset), 4);
+}
 
+// The artwork with each pixel drawn nScale x nScale.
+void WriteImage(const Artwork& art, std::size_t nScale, std::vector<std::uint8_t>& ico) {
+    const std::size_t nSide = kSide * nScale;
     PutLittleEndian(ico, kInfoBytes, 4);
-    PutLittleEndian(ico, kSide, 4);
-    PutLittleEndian(ico, kSide * 2, 4);  // the colour rows and the mask rows
+    PutLittleEndian(ico, static_cast<std::uint32_t>(nSide), 4);
+    PutLittleEndian(ico, static_cast<std::uint32_t>(nSide * 2), 4);  // colour rows, mask rows
     PutLittleEndian(ico, 1, 2);
     PutLittleEndian(ico, 4, 2);
     PutLittleEndian(ico, 0, 4);  // uncompressed
-    PutLittleEndian(ico, static_cast<std::uint32_t>(nImageBytes - kInfoBytes - kPaletteSize * 4),
-                    4);
+    PutLittleEndian(
+        ico, static_cast<std::uint32_t>(ImageBytes(nSide) - kInfoBytes - kPaletteSize * 4), 4);
     ico.insert(ico.end(), 16, 0);  // resolution and colour counts: the defaults
     for (const Rgb& colour : art.palette) {
         ico.insert(ico.end(), {colour.b, colour.g, colour.r, 0});
     }
-    for (std::size_t nRow = 0; nRow < kSide; ++nRow) {
-        const std::size_t y = kSide - 1 - nRow;  // bottom row first
-        for (std::size_t x = 0; x < kSide; x += 2) {
-            ico.push_back(static_cast<std::uint8_t>(art.index[y][x] << 4 | art.index[y][x + 1]));
+    for (std::size_t nRow = 0; nRow < nSide; ++nRow) {
+        const std::size_t y = (nSide - 1 - nRow) / nScale;  // bottom row first
+        for (std::size_t x = 0; x < nSide; x += 2) {
+            ico.push_back(static_cast<std::uint8_t>(art.index[y][x / nScale] << 4 |
+                                                    art.index[y][(x + 1) / nScale]));
         }
     }
-    for (std::size_t nRow = 0; nRow < kSide; ++nRow) {
-        const std::size_t y = kSide - 1 - nRow;
-        for (std::size_t x = 0; x < kSide; x += 8) {
+    for (std::size_t nRow = 0; nRow < nSide; ++nRow) {
+        const std::size_t y = (nSide - 1 - nRow) / nScale;
+        for (std::size_t x = 0; x < nSide; x += 8) {
             std::uint8_t nBits = 0;
             for (std::size_t bit = 0; bit < 8; ++bit) {
-                nBits =
-                    static_cast<std::uint8_t>(nBits << 1 | (art.bTransparent[y][x + bit] ? 1 : 0));
+                nBits = static_cast<std::uint8_t>(
+                    nBits << 1 | (art.bTransparent[y][(x + bit) / nScale] ? 1 : 0));
             }
             ico.push_back(nBits);
         }
+    }
+}
+
+void WriteIco(const Artwork& art, std::vector<std::uint8_t>& ico) {
+    ico.clear();
+    PutLittleEndian(ico, 0, 2);  // reserved
+    PutLittleEndian(ico, 1, 2);  // an icon
+    PutLittleEndian(ico, kImageCount, 2);
+    std::size_t nOffset = kHeaderBytes;
+    for (const std::size_t nScale : kScales) {
+        WriteDirectoryEntry(kSide * nScale, nOffset, ico);
+        nOffset += ImageBytes(kSide * nScale);
+    }
+    for (const std::size_t nScale : kScales) {
+        WriteImage(art, nScale, ico);
     }
 }
 

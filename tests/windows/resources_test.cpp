@@ -1,6 +1,6 @@
 // sonvik.exe's own resources, read back as Windows reads them: the version resource that fills
-// the Details tab of its Properties, and the manifest that picks the common controls, the DPI
-// awareness and the execution level.
+// the Details tab of its Properties, the manifest that picks the common controls, the DPI
+// awareness and the execution level, and the icon's images.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +84,30 @@ TEST(ProgramResources, TheManifestAsksForCommonControls6PerMonitorDpiAndNoElevat
           "version=\"" SONVIK_VERSION_TEXT ".0\""}) {
         EXPECT_NE(manifest.find(pszPart), std::string::npos) << pszPart;
     }
+}
+
+// The icon group holds an image drawn for each side Windows asks for at 100 % and 200 %; the
+// others are drawn down from the next larger.
+TEST(ProgramResources, TheIconHasImagesOf32And64Pixels) {
+    const HMODULE hProgram = LoadLibraryExW(
+        ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(hProgram, nullptr);
+    // RT_GROUP_ICON and RT_ICON, as wide names.
+    const HRSRC hGroup = FindResourceW(hProgram, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14));
+    ASSERT_NE(hGroup, nullptr) << "no icon";
+    auto* pDirectory = static_cast<BYTE*>(LockResource(LoadResource(hProgram, hGroup)));
+    for (const int nSide : {32, 64}) {
+        SCOPED_TRACE(nSide);
+        const int nId =
+            LookupIconIdFromDirectoryEx(pDirectory, TRUE, nSide, nSide, LR_DEFAULTCOLOR);
+        const HRSRC hImage = FindResourceW(hProgram, MAKEINTRESOURCEW(nId), MAKEINTRESOURCEW(3));
+        ASSERT_NE(hImage, nullptr);
+        const auto* pInfo =
+            static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(hProgram, hImage)));
+        EXPECT_EQ(pInfo->biWidth, nSide);
+        EXPECT_EQ(pInfo->biHeight, 2 * nSide);  // the colours and the mask
+    }
+    FreeLibrary(hProgram);
 }
 
 }  // namespace
