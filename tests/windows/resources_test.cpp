@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -68,15 +69,46 @@ TEST(ProgramResources, TheVersionResourceCarriesTheProjectsVersionAndLicence) {
     EXPECT_NE(std::wstring(pszDescription).find(L"hands-free dongle"), std::wstring::npos);
 }
 
+// The program loaded for its resources only, as Explorer and the loader read them.
+class ProgramImage {
+  public:
+    ProgramImage()
+        : m_hProgram(LoadLibraryExW(ProgramPath().c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~ProgramImage() {
+        if (m_hProgram != nullptr) {
+            FreeLibrary(m_hProgram);
+        }
+    }
+    ProgramImage(const ProgramImage&) = delete;
+    ProgramImage& operator=(const ProgramImage&) = delete;
+
+    // The resource's bytes; empty when the program has none of that type and ID.
+    std::string_view Resource(int nType, int nId) const {
+        const HRSRC hResource =
+            m_hProgram != nullptr
+                ? FindResourceW(m_hProgram, MAKEINTRESOURCEW(nId), MAKEINTRESOURCEW(nType))
+                : nullptr;
+        if (hResource == nullptr) {
+            return {};
+        }
+        return {static_cast<const char*>(LockResource(LoadResource(m_hProgram, hResource))),
+                SizeofResource(m_hProgram, hResource)};
+    }
+
+  private:
+    HMODULE m_hProgram;
+};
+
+// Resource types, as numbers for the wide lookups.
+constexpr int kIconImage = 3;   // RT_ICON
+constexpr int kIconGroup = 14;  // RT_GROUP_ICON
+constexpr int kManifest = 24;   // RT_MANIFEST
+
 TEST(ProgramResources, TheManifestAsksForCommonControls6PerMonitorDpiAndNoElevation) {
-    const HMODULE hProgram = LoadLibraryExW(
-        ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(hProgram, nullptr);
-    const HRSRC hResource = FindResourceW(hProgram, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-    ASSERT_NE(hResource, nullptr) << "no manifest";
-    const auto* pText = static_cast<const char*>(LockResource(LoadResource(hProgram, hResource)));
-    const std::string manifest(pText, SizeofResource(hProgram, hResource));
-    FreeLibrary(hProgram);
+    const ProgramImage program;
+    const std::string_view manifest = program.Resource(kManifest, 1);
+    ASSERT_FALSE(manifest.empty()) << "no manifest";
     for (const char* pszPart :
          {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
           "<requestedExecutionLevel level=\"asInvoker\"", "PerMonitorV2", "true/pm",
@@ -89,25 +121,20 @@ TEST(ProgramResources, TheManifestAsksForCommonControls6PerMonitorDpiAndNoElevat
 // The icon group holds an image drawn for each side Windows asks for at 100 % and 200 %; the
 // others are drawn down from the next larger.
 TEST(ProgramResources, TheIconHasImagesOf32And64Pixels) {
-    const HMODULE hProgram = LoadLibraryExW(
-        ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(hProgram, nullptr);
-    // RT_GROUP_ICON and RT_ICON, as wide names.
-    const HRSRC hGroup = FindResourceW(hProgram, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14));
-    ASSERT_NE(hGroup, nullptr) << "no icon";
-    auto* pDirectory = static_cast<BYTE*>(LockResource(LoadResource(hProgram, hGroup)));
+    const ProgramImage program;
+    const std::string_view directory = program.Resource(kIconGroup, 128);
+    ASSERT_FALSE(directory.empty()) << "no icon";
     for (const int nSide : {32, 64}) {
         SCOPED_TRACE(nSide);
-        const int nId =
-            LookupIconIdFromDirectoryEx(pDirectory, TRUE, nSide, nSide, LR_DEFAULTCOLOR);
-        const HRSRC hImage = FindResourceW(hProgram, MAKEINTRESOURCEW(nId), MAKEINTRESOURCEW(3));
-        ASSERT_NE(hImage, nullptr);
-        const auto* pInfo =
-            static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(hProgram, hImage)));
+        const int nId = LookupIconIdFromDirectoryEx(
+            reinterpret_cast<BYTE*>(const_cast<char*>(directory.data())), TRUE, nSide, nSide,
+            LR_DEFAULTCOLOR);
+        const std::string_view image = program.Resource(kIconImage, nId);
+        ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+        const auto* pInfo = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
         EXPECT_EQ(pInfo->biWidth, nSide);
         EXPECT_EQ(pInfo->biHeight, 2 * nSide);  // the colours and the mask
     }
-    FreeLibrary(hProgram);
 }
 
 }  // namespace
