@@ -4,7 +4,8 @@
 //   sonvik_dongle_model unplug          answers an incoming call, then is unplugged and plugged
 //                                       in again once the call is active
 //   sonvik_dongle_model idle COUNT      COUNT dongles (serials MODEL1, MODEL2, ...) that only
-//                                       answer with link and audio states
+//                                       answer with link and audio states; SIGUSR1 unplugs the
+//                                       last and plugs it in again
 //   sonvik_dongle_model soak CYCLES PID unplugs and replugs its dongle CYCLES times (after a
 //                                       warm-up), each once the program PID has announced
 //                                       itself, and compares the program's open descriptors and
@@ -305,6 +306,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     {
         CActions actions;
@@ -316,7 +318,11 @@ int main(int argc, char** argv) {
         std::printf("MODEL ready: %d dongle(s), %s\n", nCount, mode.c_str());
         std::fflush(stdout);
         int nSignal = 0;
-        sigwait(&signals, &nSignal);
+        while (sigwait(&signals, &nSignal) == 0 && nSignal == SIGUSR1) {
+            dongles.back()->Replug(500ms);
+            std::printf("MODEL replugged MODEL%d\n", nCount);
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

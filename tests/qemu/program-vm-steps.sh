@@ -46,12 +46,19 @@ step_claims() {
     export QT_QPA_PLATFORM=offscreen
     /vm/sonvik_dongle_model idle 2 >/tmp/model.log 2>&1 &
     model=$!
-    # --device takes the dongle it names, though another comes first and is free.
+    # --device takes the dongle it names, though another comes first and is free, and finds it
+    # again after an unplug.
     sonvik --device MODEL2 --trace /tmp/d.trace 2>/dev/null &
     chosen=$!
     wait_for /tmp/d.trace "note dongle found" || return 1
+    kill -USR1 $model
+    for _ in $(seq 600); do
+        [ "$(grep -c 'note dongle found' /tmp/d.trace)" -ge 2 ] && break
+        sleep 0.1
+    done
     grep 'note dongle found' /tmp/d.trace
-    grep -q 'note dongle found: .* serial MODEL2 ' /tmp/d.trace || return 1
+    test "$(grep -c 'note dongle found: .* serial MODEL2 ' /tmp/d.trace)" -eq 2 || return 1
+    test "$(grep -c 'note dongle found' /tmp/d.trace)" -eq 2 || return 1
     kill -TERM $chosen
     wait $chosen
     sonvik --trace /tmp/a.trace 2>/dev/null &
