@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/trace_writer.h"
 #include "poll_cycles.h"
+#include "session/trace_writer.h"
 #include "support/null_panel.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/sonvik_app.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "poll/poll_loop.h"
+#include "session/sonvik_app.h"
 
 namespace sonvik::bench {
 

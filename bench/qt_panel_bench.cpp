@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/qt/panel_window.h"
-#include "app/qt/sonvik_dlg.h"
+#include "panel/qt/panel_window.h"
+#include "panel/qt/sonvik_dlg.h"
 #include "poll_cycles.h"
 
 namespace {

@@ -8,7 +8,7 @@ namespace sonvik {
 namespace {
 
 constexpr StringEntry kStringTable[] = {
-#define SONVIK_STRING(id, text) {id, u"" text},
+#define SONVIK_STRING(name, id, text) {id, u"" text},
 #include "common/string_table.def"
 #undef SONVIK_STRING
 };

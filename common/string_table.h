@@ -6,23 +6,11 @@
 
 namespace sonvik {
 
-// String IDs that the core looks up by number.
+// Every string by its name in the string table.
 enum StringId : unsigned {
-    IDS_SEARCHING = 135,
-    IDS_INQUIRING = 136,
-    IDS_INQUIRY_SCAN = 137,
-    IDS_PAGING = 138,
-    IDS_PAGE_SCAN = 139,
-    IDS_CONNECTED = 140,
-    IDS_NO_CALL = 143,
-    IDS_INCOMING_CALL = 144,
-    IDS_OUTGOING_CALL = 145,
-    IDS_ACTIVE_CALL = 146,
-    IDS_DISCONNECTED = 161,
-    IDS_WINDOW_TITLE = 162,
-    IDS_ACTIVE_CALL_WITH_WAITING = 166,
-    IDS_ACTIVE_CALL_WITH_HELD = 170,
-    IDS_HELD_CALL = 172,
+#define SONVIK_STRING(name, id, text) name = id,
+#include "common/string_table.def"
+#undef SONVIK_STRING
 };
 
 struct StringEntry {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/console/console.h"
+#include "console/console.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "support/recording_console_panel.h"
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/sonvik_app.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_loop.h"
+#include "session/sonvik_app.h"
 #include "support/catalogue.h"
 #include "support/fake_panel.h"
 
@@ -37,10 +37,11 @@ class ByteStream {
 // A panel that records nothing, so that long inputs stay cheap.
 class FuzzPanel : public test::FakePanel {
   public:
+    void ShowSearching() override {}
     void SetUsbNameText(const WideText&) override {}
-    void SetDongleStateText(const WideText&) override {}
-    void SetCallStateText(const WideText&) override {}
-    void SetAudioStateText(const WideText&) override {}
+    void ShowDongleState(std::int32_t) override {}
+    void ShowAudioState(std::int32_t) override {}
+    void ShowCallState(CallState) override {}
 };
 
 void SetPanelValue(FuzzPanel& panel, ByteStream& in) {

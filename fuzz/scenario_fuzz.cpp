@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/scenario/junit_report.h"
-#include "app/scenario/scenario_file.h"
+#include "scenario/junit_report.h"
+#include "scenario/scenario_file.h"
 
 using namespace sonvik;
 

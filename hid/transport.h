@@ -20,9 +20,6 @@ inline constexpr std::chrono::milliseconds kInputReportWait{400};
 // dongle. The core calls nothing else of the platform's USB side.
 class ITransport : public IReportSender {
   public:
-    // Binds the platform's HID library once at start-up; true when every entry point was found.
-    virtual bool BindHidApi() = 0;
-
     // Called only while device.m_hDevice is invalid. Opens the first present dongle interface
     // matching the IDs (and the wanted device, if set) that no other Sonvik holds, claims it and
     // stores its handle; false leaves the device unchanged. The claim lasts until CloseDongle.

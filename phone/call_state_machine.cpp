@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "common/string_table.h"
 #include "phone/call_transitions.h"
 #include "phone/dial_settings.h"
 #include "protocol/host_commands.h"
@@ -46,16 +45,6 @@ constexpr CallTransition kCallTransitions[] = {
     {TriggerHfDial, NoCall, OutgoingCall, nullptr},
 };
 
-constexpr unsigned kCallStateTextIds[kCallStateCount] = {
-    IDS_NO_CALL,
-    IDS_INCOMING_CALL,
-    IDS_OUTGOING_CALL,
-    IDS_ACTIVE_CALL,
-    IDS_ACTIVE_CALL_WITH_WAITING,
-    IDS_ACTIVE_CALL_WITH_HELD,
-    IDS_HELD_CALL,
-};
-
 // Every state is announced the way a transition into it announces it; a ringing or waiting call
 // carries the current caller number.
 void SendStateReport(IReportSender& transport, DongleDevice device) {
@@ -80,8 +69,8 @@ void Trigger(IReportSender& transport, DongleDevice device, CallTrigger nTrigger
 }
 
 // RequestAccepted and RequestRejected name the answered request by its code less 3.
-std::uint8_t AnswerSubCode(HfRequestCode nRequest) {
-    return static_cast<std::uint8_t>(nRequest - HfMemoryDial);
+AnsweredRequest AnswerSubCode(HfRequestCode nRequest) {
+    return nRequest == HfMemoryDial ? AnsweredMemoryDial : AnsweredLastNumberRedial;
 }
 
 void AcceptAndDial(IReportSender& transport, DongleDevice device, HfRequestCode nRequest) {
@@ -103,12 +92,6 @@ const CallTransition* FindCallTransition(CallTrigger nTrigger, CallState nFrom) 
 void ResetCallState() {
     g_nCallState = NoCall;
     g_pszCallerNumber = g_szIncomingNumber;
-}
-
-WideText GetCallStateText() {
-    const auto nIndex = static_cast<std::size_t>(g_nCallState);
-    return nIndex < std::size(kCallStateTextIds) ? LoadStringText(kCallStateTextIds[nIndex])
-                                                 : WideText();
 }
 
 void AnnounceCallState(IReportSender& transport, DongleDevice device) {

@@ -2,7 +2,6 @@
 
 #include "common/call_state.h"
 #include "common/dongle_device.h"
-#include "common/wide_text.h"
 #include "protocol/dongle_event.h"
 
 namespace sonvik {
@@ -19,9 +18,6 @@ extern const char* g_pszCallerNumber;
 // Back to the state of a fresh process: NoCall, with the incoming number current. The program
 // never calls it; tests start each case from here.
 void ResetCallState();
-
-// The display text of the current state.
-WideText GetCallStateText();
 
 // Tells a newly opened dongle the current state, as a transition into it would.
 void AnnounceCallState(IReportSender& transport, DongleDevice device);

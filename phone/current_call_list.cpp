@@ -17,8 +17,6 @@ constexpr std::uint8_t kHeld = 1;
 constexpr std::uint8_t kDialling = 2;
 constexpr std::uint8_t kRinging = 4;
 
-constexpr std::uint8_t kCallListComplete = 2;
-
 struct ListedCall {
     std::uint8_t nDirection;
     std::uint8_t nStatus;
@@ -56,7 +54,7 @@ void SendCurrentCallList(IReportSender& transport, DongleDevice device) {
             SendCallListEntry(transport, device, entry);
         }
     }
-    SendRequestAccepted(transport, device, kCallListComplete);
+    SendRequestAccepted(transport, device, AnsweredCallList);
 }
 
 }  // namespace sonvik

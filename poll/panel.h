@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/call_state.h"
 #include "common/wide_text.h"
 #include "phone/dial_settings.h"
 #include "poll/panel_request.h"
@@ -13,10 +14,13 @@ namespace sonvik {
 // does not exist: setters do nothing, getters give 0, empty text or false.
 class IPanel : public IDialSettings {
   public:
+    // The four read-only fields, given what they show; the panel has the texts. The USB name
+    // field shows the searching text, or the dongle's product name.
+    virtual void ShowSearching() = 0;
     virtual void SetUsbNameText(const WideText& text) = 0;
-    virtual void SetDongleStateText(const WideText& text) = 0;
-    virtual void SetCallStateText(const WideText& text) = 0;
-    virtual void SetAudioStateText(const WideText& text) = 0;
+    virtual void ShowDongleState(std::int32_t nDongleState) = 0;
+    virtual void ShowAudioState(std::int32_t nAudioState) = 0;
+    virtual void ShowCallState(CallState nCallState) = 0;
 
     // A field's text as an unsigned 32-bit decimal, 0 when it holds none.
     virtual std::uint32_t GetSignalStrength() = 0;

@@ -10,13 +10,13 @@ namespace sonvik {
 
 // The panel's one-shot requests, in the order the poll loop carries them out.
 enum PanelRequest : int {
-#define SONVIK_REQUEST(name, control, action) name,
+#define SONVIK_REQUEST(name, action) name,
 #include "poll/panel_requests.def"
 #undef SONVIK_REQUEST
 };
 
 inline constexpr int kPanelRequestCount = 0
-#define SONVIK_REQUEST(name, control, action) +1
+#define SONVIK_REQUEST(name, action) +1
 #include "poll/panel_requests.def"
 #undef SONVIK_REQUEST
     ;

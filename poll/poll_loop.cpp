@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/debug_output.h"
-#include "common/string_table.h"
 #include "common/utf8_text.h"
 #include "phone/call_state_machine.h"
 #include "phone/current_call_list.h"
@@ -20,10 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kSearchPause{250};
 constexpr std::uint32_t kNameFailuresToGiveUp = 2;
-
-WideText SearchingText() {
-    return u"*** " + LoadStringText(IDS_SEARCHING) + u" ***";
-}
 
 IPanel& Panel(PollState& state) {
     return *state.m_pDlg.load(std::memory_order_acquire);
@@ -64,9 +59,9 @@ void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {
-    Panel(state).SetUsbNameText(SearchingText());
-    Panel(state).SetDongleStateText(WideText());
-    Panel(state).SetAudioStateText(WideText());
+    Panel(state).ShowSearching();
+    Panel(state).ShowDongleState(NotReported);
+    Panel(state).ShowAudioState(kAudioNotShown);
     DongleDevice device = state.GetDevice();
     if (!transport.FindDongle(device)) {
         return;
@@ -148,9 +143,9 @@ void ReadAndDispatchEvent(PollState& state, ITransport& transport) {
 }
 
 void ShowLinkStates(PollState& state) {
-    Panel(state).SetDongleStateText(GetDongleStateText(state.m_nDongleState));
-    Panel(state).SetAudioStateText(
-        state.m_nDongleState == Connected ? GetAudioStateText(state.m_nAudioState) : WideText());
+    Panel(state).ShowDongleState(state.m_nDongleState);
+    Panel(state).ShowAudioState(state.m_nDongleState == Connected ? state.m_nAudioState
+                                                                  : kAudioNotShown);
     DebugPrintf("State: %d\n", state.m_nDongleState);
     DebugPrintf("Audio: %d\n", state.m_nAudioState);
 }
@@ -162,7 +157,7 @@ void RunPollCycle(PollState& state) {
     if (!state.HasDevice()) {
         SearchForDongle(state, transport);
     }
-    Panel(state).SetCallStateText(GetCallStateText());
+    Panel(state).ShowCallState(g_nCallState);
     if (!state.HasDevice()) {
         state.m_sleep(kSearchPause);
         return;

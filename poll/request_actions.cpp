@@ -51,7 +51,7 @@ void SendVoiceRecognitionFromPanel(ITransport& transport, IPanel& panel, DongleD
 }
 
 constexpr RequestAction kRequestActions[kPanelRequestCount] = {
-#define SONVIK_REQUEST(name, control, action) action,
+#define SONVIK_REQUEST(name, action) action,
 #include "poll/panel_requests.def"
 #undef SONVIK_REQUEST
 };

@@ -4,39 +4,25 @@ namespace sonvik {
 
 namespace {
 
-struct RequestRow {
-    std::string_view name;
-    int nControlId;
-};
-
-constexpr RequestRow kRequestRows[kPanelRequestCount] = {
-#define SONVIK_REQUEST(name, control, action) {#name, control},
+constexpr std::string_view kRequestNames[kPanelRequestCount] = {
+#define SONVIK_REQUEST(name, action) #name,
 #include "poll/panel_requests.def"
 #undef SONVIK_REQUEST
 };
 
-template <typename Matches>
-std::optional<PanelRequest> FindRequest(Matches matches) {
+}  // namespace
+
+std::string_view GetPanelRequestName(PanelRequest nRequest) {
+    return kRequestNames[static_cast<std::size_t>(nRequest)];
+}
+
+std::optional<PanelRequest> FindPanelRequest(std::string_view name) {
     for (int i = 0; i < kPanelRequestCount; ++i) {
-        if (matches(kRequestRows[i])) {
+        if (kRequestNames[i] == name) {
             return static_cast<PanelRequest>(i);
         }
     }
     return std::nullopt;
-}
-
-}  // namespace
-
-int GetRequestControlId(PanelRequest nRequest) {
-    return kRequestRows[static_cast<std::size_t>(nRequest)].nControlId;
-}
-
-std::optional<PanelRequest> FindRequestOfControl(int nControlId) {
-    return FindRequest([&](const RequestRow& row) { return row.nControlId == nControlId; });
-}
-
-std::optional<PanelRequest> FindPanelRequest(std::string_view name) {
-    return FindRequest([&](const RequestRow& row) { return row.name == name; });
 }
 
 }  // namespace sonvik

@@ -7,13 +7,10 @@
 
 namespace sonvik {
 
-// The control whose click raises a request.
-int GetRequestControlId(PanelRequest nRequest);
+// A request's name in the code ("PlaceIncomingCall"), as scripts name it.
+std::string_view GetPanelRequestName(PanelRequest nRequest);
 
-// The request a control's click raises, if any.
-std::optional<PanelRequest> FindRequestOfControl(int nControlId);
-
-// A request by its name in the code ("PlaceIncomingCall"), as scripts name it.
+// A request by that name.
 std::optional<PanelRequest> FindPanelRequest(std::string_view name);
 
 }  // namespace sonvik

@@ -15,15 +15,36 @@ enum EventCommand : std::int32_t {
     VoiceRecognitionReport = 3,
 };
 
-// Payload[0] of a HandsFreeRequest.
-enum HfRequestCode : std::int32_t {
-    HfAnswer = 0,
-    HfHangUp = 1,
-    HfDial = 2,
-    HfMemoryDial = 3,
-    HfLastNumberRedial = 4,
-    HfListCurrentCalls = 5,
-};
+// Payload[0] of a HandsFreeRequest: (name, value, name in traces, the console's word for it).
+#define SONVIK_HF_REQUESTS(X)                                \
+    X(HfAnswer, 0, "HfAnswer", "answer")                     \
+    X(HfHangUp, 1, "HfHangUp", "hangup")                     \
+    X(HfDial, 2, "HfDial", "dial")                           \
+    X(HfMemoryDial, 3, "HfMemoryDial", "memdial")            \
+    X(HfLastNumberRedial, 4, "HfLastNumberRedial", "redial") \
+    X(HfListCurrentCalls, 5, "HfListCurrentCalls", "clcc")
+enum HfRequestCode : std::int32_t { SONVIK_HF_REQUESTS(SONVIK_ENUM_MEMBER) };
+inline constexpr CodeName kHfRequestNames[] = {SONVIK_HF_REQUESTS(SONVIK_CODE_NAME)};
+
+// Payload[0] of a DongleStateReport: the dongle's Bluetooth link state; NotReported is no
+// report's value, the program's own before the first report.
+#define SONVIK_LINK_STATES(X)        \
+    X(Inquiring, 0, "Inquiring")     \
+    X(InquiryScan, 1, "InquiryScan") \
+    X(Paging, 2, "Paging")           \
+    X(PageScan, 3, "PageScan")       \
+    X(Connected, 4, "Connected")
+enum DongleState : std::int32_t { SONVIK_LINK_STATES(SONVIK_ENUM_MEMBER) NotReported = 5 };
+inline constexpr CodeName kLinkStateNames[] = {SONVIK_LINK_STATES(SONVIK_CODE_NAME)};
+
+// Payload[0] of an AudioStateReport: the (e)SCO audio link state. 0 is no state the dongle
+// reports; the panel shows it as no text.
+#define SONVIK_AUDIO_STATES(X)               \
+    X(kAudioNotShown, 0, "state 0")          \
+    X(kAudioDisconnected, 1, "disconnected") \
+    X(kAudioConnected, 2, "connected")
+enum AudioState : std::int32_t { SONVIK_AUDIO_STATES(SONVIK_ENUM_MEMBER) };
+inline constexpr CodeName kAudioStateNames[] = {SONVIK_AUDIO_STATES(SONVIK_CODE_NAME)};
 
 inline constexpr int kEventPayloadCount = 17;
 

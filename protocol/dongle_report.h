@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/code_name.h"
+
 namespace sonvik {
 
 // Every report in both directions is exactly these 19 bytes: report ID, command, sub-code or
@@ -30,15 +32,24 @@ enum HostCommand : std::uint8_t {
 
 // Byte 2 of DeviceStateChange: the state the dongle is to enter. DFU is 1 and DUT 2, though the
 // panel lists DUT first; 0 goes out only in the synchronisation.
-enum DeviceStateSubCode : std::uint8_t {
-    DeviceStateSync = 0,
-    DeviceStateDfu = 1,
-    DeviceStateDut = 2,
-    DeviceStateInquiry = 3,
-    DeviceStateInquiryScan = 4,
-    DeviceStatePage = 5,
-    DeviceStatePageScan = 6,
-};
+#define SONVIK_DEVICE_STATE_SUB_CODES(X)        \
+    X(DeviceStateSync, 0, "(sync)")             \
+    X(DeviceStateDfu, 1, "DFU")                 \
+    X(DeviceStateDut, 2, "DUT")                 \
+    X(DeviceStateInquiry, 3, "Inquiry")         \
+    X(DeviceStateInquiryScan, 4, "InquiryScan") \
+    X(DeviceStatePage, 5, "Page")               \
+    X(DeviceStatePageScan, 6, "PageScan")
+enum DeviceStateSubCode : std::uint8_t { SONVIK_DEVICE_STATE_SUB_CODES(SONVIK_ENUM_MEMBER) };
+inline constexpr CodeName kDeviceStateNames[] = {SONVIK_DEVICE_STATE_SUB_CODES(SONVIK_CODE_NAME)};
+
+// Byte 2 of RequestAccepted and RequestRejected: which request is answered.
+#define SONVIK_ANSWERED_REQUESTS(X)                      \
+    X(AnsweredMemoryDial, 0, "memory dial")              \
+    X(AnsweredLastNumberRedial, 1, "last number redial") \
+    X(AnsweredCallList, 2, "call list")
+enum AnsweredRequest : std::uint8_t { SONVIK_ANSWERED_REQUESTS(SONVIK_ENUM_MEMBER) };
+inline constexpr CodeName kAnsweredRequestNames[] = {SONVIK_ANSWERED_REQUESTS(SONVIK_CODE_NAME)};
 
 // Byte 2 of AudioTransfer: 0 goes out only in the synchronisation.
 enum AudioTransferSubCode : std::uint8_t {

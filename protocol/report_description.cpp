@@ -1,29 +1,17 @@
 #include "protocol/report_description.h"
 
 #include <cstdio>
-#include <iterator>
+#include <span>
 
+#include "common/call_state.h"
 #include "protocol/dongle_event.h"
 
 namespace sonvik {
 
 namespace {
 
-constexpr const char* kCallStates[] = {"NoCall",     "IncomingCall",          "OutgoingCall",
-                                       "ActiveCall", "ActiveCallWithWaiting", "ActiveCallWithHeld",
-                                       "HeldCall"};
-constexpr const char* kDeviceStates[] = {"(sync)",      "DFU",  "DUT",     "Inquiry",
-                                         "InquiryScan", "Page", "PageScan"};
-constexpr const char* kAnswered[] = {"memory dial", "last number redial", "call list"};
-constexpr const char* kLinkStates[] = {"Inquiring", "InquiryScan", "Paging", "PageScan",
-                                       "Connected"};
-constexpr const char* kHandsFreeRequests[] = {
-    "HfAnswer", "HfHangUp", "HfDial", "HfMemoryDial", "HfLastNumberRedial", "HfListCurrentCalls"};
-constexpr const char* kAudioStates[] = {"state 0", "disconnected", "connected"};
-
-template <std::size_t N>
-std::string Pick(const char* const (&names)[N], std::uint8_t nIndex) {
-    return nIndex < N ? names[nIndex] : "sub-code " + std::to_string(nIndex);
+std::string Pick(std::span<const CodeName> names, std::uint8_t nValue) {
+    return NameOfCode(names, nValue);
 }
 
 // Printable ASCII as it stands, anything else as '?'.
@@ -40,8 +28,8 @@ std::string OnOff(std::uint8_t nFlag) {
 }
 
 std::string DescribeCallStatus(const DongleReport& r) {
-    std::string text = "CallStatus " + Pick(kCallStates, r[2]);
-    if (r[2] == 1 || r[2] == 4) {
+    std::string text = "CallStatus " + Pick(kCallStateNames, r[2]);
+    if (CallStateCarriesNumber(r[2])) {
         text += " " + Characters(r, 5, r[4]);  // the number carries its own quotes
     }
     return text;
@@ -83,7 +71,7 @@ std::string DescribeHostReport(const DongleReport& r) {
         case HostPresence:
             return r[2] != 0 ? "HostPresence present" : "HostPresence leaving";
         case DeviceStateChange:
-            return "DeviceStateChange " + Pick(kDeviceStates, r[2]);
+            return "DeviceStateChange " + Pick(kDeviceStateNames, r[2]);
         case CallStatus:
             return DescribeCallStatus(r);
         case SignalStrength:
@@ -95,9 +83,9 @@ std::string DescribeHostReport(const DongleReport& r) {
         case NetworkStatus:
             return DescribeNetworkStatus(r);
         case RequestRejected:
-            return "RequestRejected " + Pick(kAnswered, r[2]);
+            return "RequestRejected " + Pick(kAnsweredRequestNames, r[2]);
         case RequestAccepted:
-            return "RequestAccepted " + Pick(kAnswered, r[2]);
+            return "RequestAccepted " + Pick(kAnsweredRequestNames, r[2]);
         case CallListEntry:
             return DescribeCallListEntry(r);
         case VoiceRecognition:
@@ -110,9 +98,9 @@ std::string DescribeHostReport(const DongleReport& r) {
 std::string DescribeDongleReport(const DongleReport& r) {
     switch (r[1]) {
         case DongleStateReport:
-            return "DongleStateReport " + Pick(kLinkStates, r[2]);
+            return "DongleStateReport " + Pick(kLinkStateNames, r[2]);
         case HandsFreeRequest: {
-            std::string text = "HandsFreeRequest " + Pick(kHandsFreeRequests, r[2]);
+            std::string text = "HandsFreeRequest " + Pick(kHfRequestNames, r[2]);
             if (r[2] == HfMemoryDial) {
                 text += ' ';
                 text += std::to_string(ParseMemoryLocation(EventOf(r)));
@@ -120,7 +108,7 @@ std::string DescribeDongleReport(const DongleReport& r) {
             return text;
         }
         case AudioStateReport:
-            return "AudioStateReport " + Pick(kAudioStates, r[2]);
+            return "AudioStateReport " + Pick(kAudioStateNames, r[2]);
         case VoiceRecognitionReport:
             return "VoiceRecognitionReport " + OnOff(r[2]);
         default:

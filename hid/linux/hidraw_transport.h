@@ -23,7 +23,6 @@ class CHidrawTransport : public ITransport {
     CHidrawTransport(const CHidrawTransport&) = delete;
     CHidrawTransport& operator=(const CHidrawTransport&) = delete;
 
-    bool BindHidApi() override { return true; }  // nothing to bind on Linux
     bool FindDongle(DongleDevice& device) override;
     std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
                                            std::uint32_t nProductId) override;

@@ -35,7 +35,6 @@ class CSimulatedDongle : public ITransport {
     explicit CSimulatedDongle(Options options);
 
     // The transport operations.
-    bool BindHidApi() override { return true; }
     bool FindDongle(DongleDevice& device) override;
     std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
                                            std::uint32_t nProductId) override;

@@ -23,7 +23,7 @@ class CHidTransport : public ITransport {
     CHidTransport& operator=(const CHidTransport&) = delete;
 
     // Loads hid.dll and binds its entry points into the table.
-    bool BindHidApi() override;
+    bool BindHidApi();
     bool FindDongle(DongleDevice& device) override;
     std::vector<DongleListing> ListDongles(std::uint32_t nVendorId,
                                            std::uint32_t nProductId) override;

@@ -17,13 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Lowest first; a file may include its own layer and the ones below it.
-const std::map<std::string, int> kLayers = {{"common", 0}, {"protocol", 1}, {"hid", 2},
-                                            {"phone", 3},  {"poll", 4},     {"app", 5}};
+// The build tool of the resources stands beside the common layer and needs nothing of ours.
+const std::map<std::string, int> kLayers = {
+    {"common", 0}, {"resources", 0}, {"protocol", 1}, {"hid", 2},      {"phone", 3},   {"poll", 4},
+    {"panel", 5},  {"console", 6},   {"session", 7},  {"scenario", 8}, {"programs", 9}};
 
 // Folders of platform bindings and programs: the core is everything else in the layers.
-const std::set<std::string> kPlatformFolders = {"common/windows", "hid/linux", "hid/windows",
-                                                "app/qt",         "app/linux", "app/win32",
-                                                "app/resources"};
+const std::set<std::string> kPlatformFolders = {"common/windows",  "hid/linux",   "hid/windows",
+                                                "panel/qt",        "panel/win32", "programs/linux",
+                                                "programs/windows"};
 
 // The C++20 standard library headers, the only angle-bracket includes the core may use.
 const std::set<std::string> kStandardHeaders = {"algorithm",
@@ -186,13 +188,18 @@ TEST(Layers, TheRuleCatchesAnUpwardIncludeAndAPlatformHeaderInTheCore) {
     write("protocol/bad.cpp", "#include <vector>\n#include \"poll/loop.h\"\n");
     write("phone/bad.h", "#include <windows.h>\n");
     write("hid/linux/node.cpp", "#include <unistd.h>\n#include \"protocol/frame.h\"\n");
-    write("app/qt/panel.cpp", "#include <QDialog>\n#include \"poll/loop.h\"\n");
+    write("panel/qt/panel.cpp", "#include <QDialog>\n#include \"poll/loop.h\"\n");
+    write("session/app.cpp", "#include \"console/console.h\"\n#include \"scenario/run.h\"\n");
+    write("console/bad.cpp", "#include <QObject>\n#include \"panel/qt/dialog.h\"\n");
+    write("programs/linux/main.cpp", "#include <unistd.h>\n#include \"scenario/run.h\"\n");
 
     const std::vector<std::string> violations = FindLayerViolations(root);
     fs::remove_all(root);
     EXPECT_EQ(violations, (std::vector<std::string>{
+                              "console/bad.cpp:1: the core includes <QObject>",
                               "phone/bad.h:1: the core includes <windows.h>",
                               "protocol/bad.cpp:2: includes poll/loop.h, from a layer above",
+                              "session/app.cpp:2: includes scenario/run.h, from a layer above",
                           }));
 }
 

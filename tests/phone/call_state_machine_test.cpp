@@ -120,20 +120,6 @@ TEST_F(PhoneTest, ReannouncementInEveryStateChangesNothing) {
     }
 }
 
-TEST_F(PhoneTest, StateTextsComeFromTheStringTable) {
-    const char16_t* kTexts[kCallStateCount] = {u"No Call",
-                                               u"Incoming Call",
-                                               u"Outgoing Call",
-                                               u"Active Call",
-                                               u"Active Call with Call Waiting",
-                                               u"Active Call with Call Held",
-                                               u"Held Call"};
-    for (int nState = 0; nState < kCallStateCount; ++nState) {
-        g_nCallState = static_cast<CallState>(nState);
-        EXPECT_EQ(GetCallStateText(), kTexts[nState]);
-    }
-}
-
 DongleEvent MemoryDial(const char* pszDigits) {
     DongleEvent event;
     event.Command = HandsFreeRequest;

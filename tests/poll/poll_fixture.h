@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "app/sonvik_app.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_loop.h"
+#include "session/sonvik_app.h"
 #include "support/fake_panel.h"
 #include "support/report_builder.h"
 

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "app/sonvik_app.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_fixture.h"
 #include "poll/poll_loop.h"
 #include "protocol/host_commands.h"
+#include "session/sonvik_app.h"
 #include "support/catalogue.h"
 #include "support/debug_capture.h"
 #include "support/null_panel.h"

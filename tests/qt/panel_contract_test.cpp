@@ -1,6 +1,6 @@
 // The panel's contract on the Qt panel, offscreen.
 #include "support/panel_contract.h"
-#include "app/qt/sonvik_dlg.h"
+#include "panel/qt/sonvik_dlg.h"
 
 namespace sonvik::test {
 

@@ -1,4 +1,4 @@
-#include "app/qt/sonvik_dlg.h"
+#include "panel/qt/sonvik_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/qt/panel_window.h"
-#include "app/qt/wrapping_push_button.h"
 #include "common/string_table.h"
+#include "panel/qt/panel_window.h"
+#include "panel/qt/wrapping_push_button.h"
 #include "poll/request_table.h"
 
 namespace sonvik::qt {

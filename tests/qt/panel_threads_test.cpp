@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/qt/panel_window.h"
-#include "app/qt/sonvik_dlg.h"
-#include "app/sonvik_app.h"
 #include "hid/simulated/simulated_dongle.h"
+#include "panel/qt/panel_window.h"
+#include "panel/qt/sonvik_dlg.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_fixture.h"
+#include "session/sonvik_app.h"
 #include "support/report_builder.h"
 
 namespace sonvik::qt {

@@ -1,4 +1,4 @@
-#include "app/scenario/junit_report.h"
+#include "scenario/junit_report.h"
 
 #include <gtest/gtest.h>
 

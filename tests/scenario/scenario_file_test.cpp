@@ -1,9 +1,9 @@
 // Scenario files as text: which lines are steps, what each holds, and which make the file invalid.
-#include "app/scenario/scenario_file.h"
+#include "scenario/scenario_file.h"
 
 #include <gtest/gtest.h>
 
-#include "app/panel_layout.h"
+#include "panel/panel_layout.h"
 
 namespace sonvik {
 namespace {

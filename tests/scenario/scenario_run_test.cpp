@@ -1,6 +1,6 @@
 // Whole runs in-process: the scenario library and the verdicts of failing, invalid and stopped
 // files, over the simulated dongle and a panel with no window.
-#include "app/scenario/scenario_run.h"
+#include "scenario/scenario_run.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ class ScenarioRunTest : public ::testing::Test {
         program.pPlatformTransport = &m_absentDongle;
         program.runSession = [](IScenarioSession& session) {
             test::HeadlessPanel panel;
-            panel.m_onWindowShown = [&](test::HeadlessPanel&) { session.OnWindowShown(); };
-            session.Run(panel, panel);
+            panel.m_onWindowOpened = [&] { session.OnWindowShown(); };
+            session.Run(panel);
         };
         program.writeResult = [this](std::string_view line) { m_results.emplace_back(line); };
         program.writeError = [this](std::string_view line) { m_errors.emplace_back(line); };

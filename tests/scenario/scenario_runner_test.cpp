@@ -1,12 +1,12 @@
 // The steps' meaning, on a clock that moves only while a step waits: reports and panel texts are
 // made to appear at set moments, and no case sleeps.
-#include "app/scenario/scenario_runner.h"
+#include "scenario/scenario_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "app/panel_layout.h"
+#include "panel/panel_layout.h"
 #include "support/recording_console_panel.h"
 
 namespace sonvik {

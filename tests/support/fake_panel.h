@@ -3,17 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "panel/state_texts.h"
 #include "poll/panel.h"
 
 namespace sonvik::test {
 
-// A panel whose values the test sets directly and whose text fields record what was written.
+// A panel whose values the test sets directly and whose text fields record the texts they were
+// given, as the real panels would show them.
 class FakePanel : public IPanel {
   public:
+    void ShowSearching() override { m_usbName.push_back(GetSearchingText()); }
     void SetUsbNameText(const WideText& text) override { m_usbName.push_back(text); }
-    void SetDongleStateText(const WideText& text) override { m_dongleState.push_back(text); }
-    void SetCallStateText(const WideText& text) override { m_callState.push_back(text); }
-    void SetAudioStateText(const WideText& text) override { m_audioState.push_back(text); }
+    void ShowDongleState(std::int32_t n) override {
+        m_dongleState.push_back(GetDongleStateText(n));
+    }
+    void ShowAudioState(std::int32_t n) override { m_audioState.push_back(GetAudioStateText(n)); }
+    void ShowCallState(CallState n) override { m_callState.push_back(GetCallStateText(n)); }
     std::uint32_t GetSignalStrength() override { return m_nSignal; }
     std::uint32_t GetBatteryLevel() override { return m_nBattery; }
     std::uint32_t GetMemoryDialLocation() override { return m_nMemoryLocation; }

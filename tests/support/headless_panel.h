@@ -4,9 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "app/console/console_panel.h"
-#include "app/control_panel.h"
-#include "app/panel_start.h"
+#include "panel/control_panel.h"
+#include "panel/panel_start.h"
 #include "poll/request_table.h"
 
 namespace sonvik::test {
@@ -14,10 +13,8 @@ namespace sonvik::test {
 // The whole panel with no window system: the start-up values, the fields and boxes kept in
 // memory, clicks raising their requests as the real panels' do, and a modal run that lasts until
 // CloseWindow. What scenarios run on in-process, fast and under the sanitizers.
-class HeadlessPanel : public CControlPanel, public IConsolePanel, private IPanelStartTarget {
+class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
   public:
-    std::function<void(HeadlessPanel&)> m_onWindowShown;
-
     void DoModal() override {
         {
             std::lock_guard lock(m_mutex);
@@ -27,8 +24,8 @@ class HeadlessPanel : public CControlPanel, public IConsolePanel, private IPanel
             m_bCloseAsked = false;
         }
         SetPanelStartValues(*this, m_bRequest);
-        if (m_onWindowShown) {
-            m_onWindowShown(*this);
+        if (m_onWindowOpened) {
+            m_onWindowOpened();
         }
         std::unique_lock lock(m_mutex);
         m_closed.wait(lock, [this] { return m_bCloseAsked; });

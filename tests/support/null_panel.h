@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialog_panel.h"
+#include "panel/panel_window.h"
 
 namespace sonvik::test {
 
@@ -9,10 +9,11 @@ namespace sonvik::test {
 class NullPanel : public IDialogPanel {
   public:
     void DoModal() override {}
+    void ShowSearching() override {}
     void SetUsbNameText(const WideText&) override {}
-    void SetDongleStateText(const WideText&) override {}
-    void SetCallStateText(const WideText&) override {}
-    void SetAudioStateText(const WideText&) override {}
+    void ShowDongleState(std::int32_t) override {}
+    void ShowAudioState(std::int32_t) override {}
+    void ShowCallState(CallState) override {}
     std::uint32_t GetSignalStrength() override { return 5; }
     std::uint32_t GetBatteryLevel() override { return 5; }
     std::uint32_t GetMemoryDialLocation() override { return 1; }
@@ -23,6 +24,11 @@ class NullPanel : public IDialogPanel {
     bool IsVoiceRecognitionEnabled() override { return false; }
     void SetVoiceRecognitionCheck(bool) override {}
     RequestFlags& GetRequestFlags() override { return m_bRequest; }
+    bool ClickControl(int) override { return false; }
+    bool SetControlText(int, const WideText&) override { return false; }
+    bool SetCheck(int, bool) override { return false; }
+    WideText GetControlText(int) override { return {}; }
+    bool CloseWindow() override { return false; }
 
     RequestFlags m_bRequest;
 };

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/console/console_panel.h"
-#include "app/dialog_panel.h"
-#include "app/panel_layout.h"
 #include "common/string_table.h"
+#include "panel/console_panel.h"
+#include "panel/panel_layout.h"
+#include "panel/panel_window.h"
 #include "phone/call_state_machine.h"
 #include "poll/request_actions.h"
 #include "support/caption_clicks.h"

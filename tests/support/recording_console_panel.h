@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/console/console_panel.h"
+#include "panel/console_panel.h"
 
 namespace sonvik::test {
 

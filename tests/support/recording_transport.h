@@ -9,7 +9,6 @@ namespace sonvik::test {
 // A transport that keeps every output report and answers SendReport as told.
 class RecordingTransport : public ITransport {
   public:
-    bool BindHidApi() override { return true; }
     bool FindDongle(DongleDevice&) override { return false; }
     std::vector<DongleListing> ListDongles(std::uint32_t, std::uint32_t) override {
         return m_listed;

@@ -1,6 +1,6 @@
 // The panel's contract on the Win32 panel, under Wine.
 #include "support/panel_contract.h"
-#include "app/win32/sonvik_dlg.h"
+#include "panel/win32/sonvik_dlg.h"
 
 namespace sonvik::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_layout.h"
 #include "common/string_table.h"
+#include "panel/panel_layout.h"
 #include "panel_fixture.h"
 #include "poll/request_table.h"
 

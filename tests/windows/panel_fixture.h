@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/win32/sonvik_dlg.h"
+#include "panel/win32/sonvik_dlg.h"
 
 namespace sonvik::test {
 

@@ -1,5 +1,5 @@
 // The USB IDs from Wine's registry, under the key the program reads.
-#include "app/win32/registry_ids.h"
+#include "programs/windows/registry_ids.h"
 
 #include <gtest/gtest.h>
 

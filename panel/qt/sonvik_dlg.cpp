@@ -1,0 +1,232 @@
+#include "panel/qt/sonvik_dlg.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+
+#include "panel/panel_start.h"
+#include "panel/qt/panel_icon.h"
+#include "panel/qt/panel_window.h"
+
+namespace sonvik::qt {
+
+namespace {
+
+QString ToQString(const WideText& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+WideText ToWide(const QString& text) {
+    return text.toStdU16String();
+}
+
+// The start-up values straight onto the new window, on its own thread.
+class CWindowStart : public IPanelStartTarget {
+  public:
+    explicit CWindowStart(CPanelWindow& window) : m_window(window) {}
+
+    void SetTitleText(const WideText& text) override { m_window.setWindowTitle(ToQString(text)); }
+    void SetStartText(int nId, const WideText& text) override {
+        QWidget* pControl = m_window.Control(nId);
+        pControl->setProperty(pControl->inherits("QGroupBox") ? "title" : "text", ToQString(text));
+    }
+    void SetStartCheck(int nId, bool bChecked) override {
+        m_window.CheckBox(nId)->setChecked(bChecked);
+    }
+
+  private:
+    CPanelWindow& m_window;
+};
+
+}  // namespace
+
+CSonvikDlg::CSonvikDlg() = default;
+
+CSonvikDlg::~CSonvikDlg() = default;
+
+void CSonvikDlg::DoModal() {
+    CPanelWindow window(m_bRequest, [this] { RunPendingTasks(); });
+    OnInitDialog(window);
+    OpenGate(&window);
+    if (m_onWindowShown || m_onWindowOpened) {
+        QTimer::singleShot(0, &window, [this, &window] {
+            if (m_onWindowShown) {
+                m_onWindowShown(window);
+            }
+            if (m_onWindowOpened) {
+                m_onWindowOpened();
+            }
+        });
+    }
+    window.exec();
+    CloseGate();
+}
+
+void CSonvikDlg::OnInitDialog(CPanelWindow& window) {
+    window.setWindowIcon(MakePanelIcon());
+    CWindowStart start(window);
+    SetPanelStartValues(start, m_bRequest, m_chosenDevice);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_title.empty()) {
+            window.setWindowTitle(ToQString(m_title));
+        }
+    }
+    window.Control(IDC_USB_NAME)->setFocus();
+}
+
+void CSonvikDlg::OpenGate(CPanelWindow* pWindow) {
+    std::lock_guard lock(m_mutex);
+    m_pWindow = pWindow;
+    m_shownTexts.clear();
+}
+
+void CSonvikDlg::CloseGate() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pWindow = nullptr;
+        m_pending.clear();
+    }
+    m_taskDone.notify_all();
+}
+
+void CSonvikDlg::RunPendingTasks() {
+    for (;;) {
+        std::shared_ptr<Task> task;
+        CPanelWindow* pWindow = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.empty() || m_pWindow == nullptr) {
+                return;
+            }
+            task = m_pending.front();
+            m_pending.pop_front();
+            pWindow = m_pWindow;
+        }
+        // Run without the lock: what the task does to the window may come back to the panel.
+        // The window cannot go meanwhile, since it goes on this thread.
+        task->run(*pWindow);
+        {
+            std::lock_guard lock(m_mutex);
+            task->bDone = true;
+        }
+        m_taskDone.notify_all();
+    }
+}
+
+bool CSonvikDlg::OnWindow(const std::function<void(CPanelWindow&)>& fn) {
+    std::unique_lock lock(m_mutex);
+    CPanelWindow* pWindow = m_pWindow;
+    if (pWindow == nullptr) {
+        return false;
+    }
+    if (QThread::currentThread() == pWindow->thread()) {
+        lock.unlock();
+        fn(*pWindow);
+        return true;
+    }
+    auto task = std::make_shared<Task>();
+    task->run = fn;
+    m_pending.push_back(task);
+    QMetaObject::invokeMethod(pWindow, "RunPendingTasks", Qt::QueuedConnection);
+    m_taskDone.wait(lock, [&] { return task->bDone || m_pWindow == nullptr; });
+    return task->bDone;
+}
+
+void CSonvikDlg::WriteFieldText(int nId, const WideText& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_shownTexts.find(nId);
+        if (m_pWindow == nullptr || (it != m_shownTexts.end() && it->second == text)) {
+            return;
+        }
+    }
+    OnWindow([&](CPanelWindow& window) {
+        window.SetFieldText(nId, ToQString(text));
+        std::lock_guard lock(m_mutex);
+        m_shownTexts[nId] = text;
+    });
+}
+
+WideText CSonvikDlg::ReadFieldText(int nId, std::size_t nMaxUnits) {
+    WideText text;
+    OnWindow([&](CPanelWindow& window) { text = ToWide(window.Edit(nId)->text()); });
+    return text.substr(0, nMaxUnits);
+}
+
+bool CSonvikDlg::IsBoxChecked(int nId) {
+    bool bChecked = false;
+    OnWindow([&](CPanelWindow& window) {
+        bChecked = window.CheckBox(nId)->checkState() != Qt::Unchecked;
+    });
+    return bChecked;
+}
+
+void CSonvikDlg::SetBoxCheck(int nId, bool bChecked) {
+    OnWindow([&](CPanelWindow& window) { window.CheckBox(nId)->setChecked(bChecked); });
+}
+
+WideText CSonvikDlg::GetControlText(int nId) {
+    WideText text;
+    OnWindow([&](CPanelWindow& window) {
+        if (QWidget* pControl = window.Control(nId)) {
+            const char* pszProperty = pControl->inherits("QGroupBox") ? "title" : "text";
+            text = ToWide(pControl->property(pszProperty).toString());
+        }
+    });
+    return text;
+}
+
+bool CSonvikDlg::SetControlText(int nId, const WideText& text) {
+    bool bSet = false;
+    OnWindow([&](CPanelWindow& window) {
+        if (QLineEdit* pEdit = window.Edit(nId)) {
+            pEdit->setText(ToQString(text));
+            bSet = true;
+        }
+    });
+    return bSet;
+}
+
+bool CSonvikDlg::SetCheck(int nId, bool bChecked) {
+    bool bSet = false;
+    OnWindow([&](CPanelWindow& window) {
+        if (QCheckBox* pBox = window.CheckBox(nId)) {
+            pBox->setChecked(bChecked);
+            bSet = true;
+        }
+    });
+    return bSet;
+}
+
+bool CSonvikDlg::ClickControl(int nId) {
+    bool bClicked = false;
+    OnWindow([&](CPanelWindow& window) {
+        if (auto* pButton = qobject_cast<QAbstractButton*>(window.Control(nId))) {
+            pButton->click();
+            bClicked = true;
+        }
+    });
+    return bClicked;
+}
+
+void CSonvikDlg::SetWindowTitle(const WideText& title) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_title = title;
+    }
+    OnWindow([&](CPanelWindow& window) { window.setWindowTitle(ToQString(title)); });
+}
+
+WideText CSonvikDlg::GetWindowTitle() {
+    WideText title;
+    OnWindow([&](CPanelWindow& window) { title = ToWide(window.windowTitle()); });
+    return title;
+}
+
+bool CSonvikDlg::CloseWindow() {
+    return OnWindow([](CPanelWindow& window) { window.reject(); });
+}
+
+}  // namespace sonvik::qt

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "panel/control_panel.h"
+#include "panel/win32/framework/dialog.h"
+
+namespace sonvik::win32 {
+
+// The control panel as a Win32 dialog from template 102. The worker's panel operations reach
+// the controls through the window system, which carries each one over to the dialog's thread
+// and holds the worker until it is done; without a window they do nothing.
+class CSonvikDlg : public CDialog, public CControlPanel {
+  public:
+    CSonvikDlg();
+    ~CSonvikDlg() override;
+
+    void DoModal() override { CDialog::DoModal(); }
+    // Keeps handing the worker's control accesses to the system while it waits, so that one
+    // sent just as the window went is still answered.
+    void WaitForWorker(std::thread& worker) override;
+
+    // The operator's side, from any thread, as the keyboard and mouse would do it.
+    WideText GetControlText(int nId) override;
+    bool SetControlText(int nId, const WideText& text) override;
+    bool SetCheck(int nId, bool bChecked) override;
+    bool ClickControl(int nId) override;
+    bool CloseWindow() override;
+    void SetWindowTitle(const WideText& title) override;
+    // What the window's title bar shows; empty without a window.
+    WideText GetWindowTitle();
+
+  protected:
+    std::span<const MessageMapEntry> GetMessageMap() const override;
+    BOOL OnInitDialog() override;
+
+  private:
+    template <std::size_t... N>
+    friend struct PanelMessageMap;
+
+    void OnPaint();
+    void OnDpiChanged();
+    HICON OnQueryDragIcon() { return m_hIcon; }
+    void LoadIconsForDpi(UINT nDpi);
+    void DestroyIcons();
+    template <PanelRequest nRequest>
+    void OnRequestClicked() {
+        m_bRequest.Raise(nRequest);
+    }
+
+    // The control of that ID while the window exists, else null.
+    HWND FindControl(int nId);
+    WideText ReadFieldText(int nId, std::size_t nMaxUnits) override;
+    void WriteFieldText(int nId, const WideText& text) override;
+    bool IsBoxChecked(int nId) override;
+    void SetBoxCheck(int nId, bool bChecked) override;
+
+    // A title set before the window existed (the first dongle is often found before it opens),
+    // given to the window when it opens.
+    std::mutex m_titleMutex;
+    WideText m_title;
+    HICON m_hIcon = nullptr;
+    HICON m_hSmallIcon = nullptr;
+};
+
+// A window's DPI (96 where Windows cannot tell), and a system metric at a DPI.
+UINT WindowDpi(HWND hWnd);
+int MetricForDpi(int nIndex, UINT nDpi);
+
+}  // namespace sonvik::win32

@@ -1,0 +1,54 @@
+#include "programs/linux/console_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace sonvik {
+
+void CConsoleReader::Start() {
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this] { Read(); });
+    }
+}
+
+void CConsoleReader::Stop() {
+    m_bStop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void CConsoleReader::Read() {
+    char buffer[4096];
+    while (!m_bStop) {
+        pollfd descriptor{m_fd, POLLIN, 0};
+        const int nReady = ::poll(&descriptor, 1, 100);  // so that Stop is seen within 100 ms
+        if (nReady <= 0) {
+            continue;
+        }
+        const ssize_t nRead = ::read(m_fd, buffer, sizeof buffer);
+        if (nRead < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (nRead <= 0) {
+            break;  // end of input: the program goes on without its console
+        }
+        m_onText(std::string_view(buffer, static_cast<std::size_t>(nRead)));
+    }
+    if (!m_bStop) {
+        m_onText({});
+    }
+}
+
+void CLineWriter::operator()(std::string_view line) {
+    std::lock_guard lock(m_mutex);
+    std::fwrite(line.data(), 1, line.size(), m_pStream);
+    std::fputc('\n', m_pStream);
+    std::fflush(m_pStream);
+}
+
+}  // namespace sonvik

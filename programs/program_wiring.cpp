@@ -1,0 +1,77 @@
+#include "programs/program_wiring.h"
+
+#include "console/console.h"
+#include "scenario/scenario_run.h"
+
+namespace sonvik {
+
+CProgramWiring::CProgramWiring(IProgramHost& host, ProgramStart start)
+    : m_host(host), m_start(std::move(start)) {}
+
+int CProgramWiring::Run(IReportTrace* pTrace) {
+    if (m_start.options.bList) {
+        return ListDongles();
+    }
+    return m_start.options.runFiles.empty() ? RunPanel() : RunScenarios(pTrace);
+}
+
+int CProgramWiring::ListDongles() {
+    CDongleChoice dongle(m_start.options.bSimulate, m_start.ids, m_host.PlatformTransport());
+    const std::string listing = DongleListText(dongle.Transport(), m_start.ids);
+    std::string_view text = listing;
+    const auto writeLine = m_host.StandardOutput();
+    while (!text.empty()) {
+        const auto nEnd = text.find('\n');
+        writeLine(text.substr(0, nEnd));
+        text.remove_prefix(nEnd == std::string_view::npos ? text.size() : nEnd + 1);
+    }
+    return 0;
+}
+
+std::unique_ptr<CControlPanel> CProgramWiring::MakePanel() {
+    auto pDlg = m_host.MakePanel();
+    pDlg->m_chosenDevice = m_start.options.device.value_or("");
+    return pDlg;
+}
+
+int CProgramWiring::RunPanel() {
+    const CommandLine& options = m_start.options;
+    m_dongle.emplace(options.bSimulate, m_start.ids, m_host.PlatformTransport());
+    PrepareApp(m_app, m_dongle->Transport(), m_start.ids);
+    m_dongle->Transport().SetWantedDevice(options.device.value_or(""));
+
+    auto pDlg = MakePanel();
+    CConsole console(*pDlg, m_dongle->Simulated(), m_host.StandardOutput());
+    auto pReader =
+        m_host.ReadStandardInput([&](std::string_view text) { console.HandleInputText(text); });
+    if (options.bConsole) {
+        console.EchoOutputReports();
+        pDlg->m_onWindowOpened = [&] { pReader->Start(); };
+    }
+    const auto stopGuard = m_host.StopOnSignals([&] { pDlg->CloseWindow(); });
+    RunModalSession(m_app, *pDlg);
+    pReader->Stop();  // before the console and the panel object go
+    return 0;
+}
+
+int CProgramWiring::RunScenarios(IReportTrace* pTrace) {
+    ScenarioProgram program;
+    program.bSimulate = m_start.options.bSimulate;
+    program.ids = m_start.ids;
+    program.pPlatformTransport = &m_host.PlatformTransport();
+    program.wantedDevice = m_start.options.device.value_or("");
+    program.runSession = [this](IScenarioSession& session) {
+        auto pDlg = MakePanel();
+        pDlg->m_onWindowOpened = [&] { session.OnWindowShown(); };
+        session.Run(*pDlg);
+    };
+    program.writeResult = m_host.StandardOutput();
+    program.writeError = m_host.StandardError();
+    program.pTrace = pTrace;
+    CSteadyScenarioClock clock;
+    CScenarioRun run(std::move(program), clock);
+    const auto stopGuard = m_host.StopOnSignals([&] { run.Stop(); });
+    return run.Run(m_start.options.runFiles, m_start.options.junitFile);
+}
+
+}  // namespace sonvik

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "panel/control_panel.h"
+#include "protocol/report_trace.h"
+#include "session/program_start.h"
+#include "session/sonvik_app.h"
+
+namespace sonvik {
+
+// Standard input handed over in pieces from Start until Stop; an empty piece is its end.
+class IInputReader {
+  public:
+    using TextHandler = std::function<void(std::string_view)>;
+    virtual ~IInputReader() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+};
+
+// What a platform's program lends the wiring: its transport, its panel, its standard streams
+// and its signals.
+class IProgramHost {
+  public:
+    using LineWriter = std::function<void(std::string_view)>;
+    using StopGuard = std::shared_ptr<void>;
+
+    virtual ~IProgramHost() = default;
+    // hidraw or hid.dll; used unless the simulated dongle is asked for.
+    virtual ITransport& PlatformTransport() = 0;
+    // A new panel object for one modal run.
+    virtual std::unique_ptr<CControlPanel> MakePanel() = 0;
+    virtual std::unique_ptr<IInputReader> ReadStandardInput(IInputReader::TextHandler onText) = 0;
+    // Whole lines, from any thread: results and console answers, and errors.
+    virtual LineWriter StandardOutput() = 0;
+    virtual LineWriter StandardError() = 0;
+    // Until the guard goes, the platform's stop signals (SIGTERM, SIGINT) call stop; none where
+    // the platform has none.
+    virtual StopGuard StopOnSignals(std::function<void()> stop) = 0;
+};
+
+// The program once its options are read and its trace opened, the same on every platform: the
+// listing, the modal run with the console, or the scenario runs.
+class CProgramWiring {
+  public:
+    CProgramWiring(IProgramHost& host, ProgramStart start);
+    CProgramWiring(const CProgramWiring&) = delete;
+    CProgramWiring& operator=(const CProgramWiring&) = delete;
+
+    // The exit status.
+    int Run(IReportTrace* pTrace);
+
+  private:
+    int ListDongles();
+    int RunPanel();
+    int RunScenarios(IReportTrace* pTrace);
+    // A panel for one run, naming the dongle chosen with --device.
+    std::unique_ptr<CControlPanel> MakePanel();
+
+    IProgramHost& m_host;
+    ProgramStart m_start;
+    // The dongle outlives the application object, whose destructor closes it through its
+    // transport.
+    std::optional<CDongleChoice> m_dongle;
+    CSonvikApp m_app;
+};
+
+}  // namespace sonvik

@@ -1,0 +1,111 @@
+#include "programs/windows/sonvik_win_app.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "panel/win32/sonvik_dlg.h"
+#include "programs/windows/console_io.h"
+#include "programs/windows/registry_ids.h"
+
+namespace sonvik::win32 {
+
+namespace {
+
+const ProgramClock::time_point kProgramStart = ProgramClock::now();
+
+std::wstring Widen(const std::string& utf8) {
+    const int nUnits = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(nUnits, 1)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), nUnits);
+    wide.pop_back();  // the terminator
+    return wide;
+}
+
+// Text of whole lines to a standard handle, a line at a time (with the console's line ends).
+void WriteLines(DWORD nStdHandle, std::string_view lines) {
+    CLineWriter writeLine(nStdHandle);
+    while (!lines.empty()) {
+        const auto nEnd = std::min(lines.find('\n'), lines.size());
+        writeLine(lines.substr(0, nEnd));
+        lines.remove_prefix(std::min(nEnd + 1, lines.size()));
+    }
+}
+
+// On the standard handle when there is one (a script, a pipe, a console), so that an unattended
+// run never waits on a message box; else in one.
+void ShowMessage(const std::string& text, UINT nIcon) {
+    const DWORD nStdHandle = nIcon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if (HasStandardHandle(nStdHandle)) {
+        WriteLines(nStdHandle, text);
+        return;
+    }
+    MessageBoxW(nullptr, Widen(text).c_str(), L"Sonvik", MB_OK | nIcon);
+}
+
+}  // namespace
+
+ProgramPlatform WindowsPlatform() {
+    return {"sonvik.exe", false,
+            "The IDs can also be set as DWORD values vid and pid under\n"
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\VEXMOR\\DONGLE PELKO 2.0 HOST.\n"
+            "The command line wins over the registry, and the registry over the defaults.\n"
+            "The diagnostic lines go to the debugger output.\n"};
+}
+
+bool CSonvikWinApp::ReadOptions(ProgramStart& start) {
+    const std::vector<std::string_view> args(m_args.begin(), m_args.end());
+    // hid.dll is bound before the registry is read, unless the simulated dongle is asked for.
+    start = ReadProgramStart(args, WindowsPlatform(),
+                             [this](const CommandLine& options, ConfigFile& config, std::string&) {
+                                 if (!options.bSimulate) {
+                                     m_host.HidTransport().BindHidApi();
+                                 }
+                                 config = ReadRegistryUsbIds();
+                                 return true;
+                             });
+    if (!start.bRun) {
+        ShowMessage(start.message, start.bError ? MB_ICONERROR : MB_ICONINFORMATION);
+        m_nExitCode = start.nExitCode;
+    }
+    return start.bRun;
+}
+
+CSonvikWinApp::~CSonvikWinApp() {
+    m_trace.reset();
+    if (m_pTraceFile != nullptr) {
+        std::fclose(m_pTraceFile);
+    }
+}
+
+bool CSonvikWinApp::OpenTrace(const CommandLine& options) {
+    if (!options.traceFile) {
+        return true;
+    }
+    m_pTraceFile = _wfopen(Widen(*options.traceFile).c_str(), L"a");
+    if (m_pTraceFile == nullptr) {
+        ShowMessage("Cannot open the trace file '" + *options.traceFile + "'.", MB_ICONERROR);
+        m_nExitCode = kUsageError;
+        return false;
+    }
+    m_traceWriter.emplace(m_pTraceFile, kProgramStart);
+    const std::vector<std::string_view> args(m_args.begin(), m_args.end());
+    m_trace.emplace(*m_traceWriter, args);
+    return true;
+}
+
+BOOL CSonvikWinApp::InitInstance() {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+    ProgramStart start;
+    if (!ReadOptions(start) || !OpenTrace(start.options)) {
+        return FALSE;
+    }
+    m_wiring.emplace(m_host, std::move(start));
+    m_nExitCode = m_wiring->Run(m_traceWriter ? &*m_traceWriter : nullptr);
+    m_trace.reset();  // its end note after the leaving report
+    return FALSE;
+}
+
+}  // namespace sonvik::win32

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "hid/windows/hid_transport.h"
+#include "programs/program_wiring.h"
+#include "programs/windows/console_io.h"
+
+namespace sonvik::win32 {
+
+// The Windows program's part of the wiring: hid.dll, the Win32 panel and the standard handles.
+// Windows has no stop signals for a GUI program; closing the window ends a run.
+class CWindowsHost final : public IProgramHost {
+  public:
+    windows_hid::CHidTransport& HidTransport() { return m_hidTransport; }
+
+    ITransport& PlatformTransport() override { return m_hidTransport; }
+    std::unique_ptr<CControlPanel> MakePanel() override;
+    std::unique_ptr<IInputReader> ReadStandardInput(IInputReader::TextHandler onText) override;
+    LineWriter StandardOutput() override { return std::ref(m_stdout); }
+    LineWriter StandardError() override { return std::ref(m_stderr); }
+    StopGuard StopOnSignals(std::function<void()>) override { return nullptr; }
+
+  private:
+    windows_hid::CHidTransport m_hidTransport;
+    CLineWriter m_stdout{STD_OUTPUT_HANDLE};
+    // Errors go to standard output when there is no standard error.
+    CLineWriter m_stderr{HasStandardHandle(STD_ERROR_HANDLE) ? STD_ERROR_HANDLE
+                                                             : STD_OUTPUT_HANDLE};
+};
+
+}  // namespace sonvik::win32

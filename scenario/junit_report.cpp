@@ -1,0 +1,82 @@
+#include "scenario/junit_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/utf8_text.h"
+
+namespace sonvik {
+
+namespace {
+
+std::string Seconds(std::chrono::duration<double> time) {
+    char szSeconds[32];
+    std::snprintf(szSeconds, sizeof szSeconds, "%.3f", time.count());
+    return szSeconds;
+}
+
+std::string Counts(const std::vector<ScenarioResult>& results) {
+    const auto nFailures = std::count_if(results.begin(), results.end(),
+                                         [](const ScenarioResult& r) { return !r.bPassed; });
+    std::chrono::duration<double> total{};
+    for (const ScenarioResult& result : results) {
+        total += result.time;
+    }
+    return "tests=\"" + std::to_string(results.size()) + "\" failures=\"" +
+           std::to_string(nFailures) + "\" errors=\"0\" time=\"" + Seconds(total) + "\"";
+}
+
+}  // namespace
+
+std::string EscapeXml(std::string_view text) {
+    // Not UTF-8 (a file name on Linux may be any bytes): each byte past ASCII becomes '?'.
+    const bool bUtf8 = DecodeUtf8(text).has_value();
+    std::string escaped;
+    for (const char c : text) {
+        const auto nByte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                if ((nByte < 0x20 && c != '\t' && c != '\n' && c != '\r') || nByte == 0x7F ||
+                    (nByte >= 0x80 && !bUtf8)) {
+                    escaped += '?';
+                } else {
+                    escaped += c;
+                }
+        }
+    }
+    return escaped;
+}
+
+std::string FormatJUnitReport(const std::vector<ScenarioResult>& results) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites " + Counts(results) +
+                      ">\n  <testsuite name=\"sonvik\" " + Counts(results) + ">\n";
+    for (const ScenarioResult& result : results) {
+        xml += "    <testcase classname=\"sonvik\" name=\"" + EscapeXml(result.path) +
+               "\" time=\"" + Seconds(result.time) + "\"";
+        if (result.bPassed) {
+            xml += "/>\n";
+            continue;
+        }
+        const std::string message = EscapeXml(result.failure);
+        xml += ">\n      <failure message=\"" + message + "\">" + message +
+               "</failure>\n    </testcase>\n";
+    }
+    return xml + "  </testsuite>\n</testsuites>\n";
+}
+
+}  // namespace sonvik

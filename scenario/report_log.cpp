@@ -1,0 +1,94 @@
+#include "scenario/report_log.h"
+
+#include <algorithm>
+
+namespace sonvik {
+
+CReportLog::CReportLog(IReportTrace* pNext, std::function<void()> onReport)
+    : m_pNext(pNext), m_onReport(std::move(onReport)) {}
+
+void CReportLog::OnOutputReport(const DongleReport& report, bool bSent) {
+    if (m_pNext != nullptr) {
+        m_pNext->OnOutputReport(report, bSent);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_output.push_back(report);
+    }
+    m_onReport();
+}
+
+void CReportLog::OnInputReport(const DongleReport& report) {
+    if (m_pNext != nullptr) {
+        m_pNext->OnInputReport(report);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_input.push_back(report);
+    }
+    m_onReport();
+}
+
+void CReportLog::OnNote(std::string_view text) {
+    if (m_pNext != nullptr) {
+        m_pNext->OnNote(text);
+    }
+}
+
+void CReportLog::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_output.clear();
+    m_input.clear();
+}
+
+std::size_t CReportLog::OutputCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_output.size();
+}
+
+std::size_t CReportLog::InputCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_input.size();
+}
+
+std::optional<std::size_t> CReportLog::FindOutput(std::size_t nFrom,
+                                                  const DongleReport& report) const {
+    std::lock_guard lock(m_mutex);
+    return Find(m_output, nFrom, report);
+}
+
+std::optional<std::size_t> CReportLog::FindInput(std::size_t nFrom,
+                                                 const DongleReport& report) const {
+    std::lock_guard lock(m_mutex);
+    return Find(m_input, nFrom, report);
+}
+
+std::optional<DongleReport> CReportLog::LastOutput(std::size_t nFrom) const {
+    std::lock_guard lock(m_mutex);
+    return Last(m_output, nFrom);
+}
+
+std::optional<DongleReport> CReportLog::LastInput(std::size_t nFrom) const {
+    std::lock_guard lock(m_mutex);
+    return Last(m_input, nFrom);
+}
+
+std::optional<std::size_t> CReportLog::Find(const std::vector<DongleReport>& reports,
+                                            std::size_t nFrom, const DongleReport& report) {
+    for (std::size_t i = nFrom; i < reports.size(); ++i) {
+        if (reports[i] == report) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DongleReport> CReportLog::Last(const std::vector<DongleReport>& reports,
+                                             std::size_t nFrom) {
+    if (reports.size() <= nFrom) {
+        return std::nullopt;
+    }
+    return reports.back();
+}
+
+}  // namespace sonvik

@@ -1,0 +1,168 @@
+#include "scenario/scenario_run.h"
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "phone/call_state_machine.h"
+
+namespace sonvik {
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+bool LoadAll(const std::vector<std::string>& paths, std::vector<ScenarioFile>& files,
+             const std::function<void(std::string_view)>& writeError) {
+    bool bAllValid = true;
+    for (const std::string& path : paths) {
+        ScenarioFile file;
+        std::string error;
+        if (!LoadScenarioFile(path, file, error)) {
+            writeError(error);
+            bAllValid = false;
+        }
+        files.push_back(std::move(file));
+    }
+    return bAllValid;
+}
+
+int FirstLine(const ScenarioFile& file) {
+    return file.steps.empty() ? 1 : file.steps.front().nLine;
+}
+
+}  // namespace
+
+// The scenario's thread beside the modal session: started once the window is up, it carries the
+// file out and closes the window; it has ended before Run returns.
+class CScenarioRun::CFileSession final : public IScenarioSession {
+  public:
+    CFileSession(CScenarioRun& run, const ScenarioFile& file, CSonvikApp& app,
+                 CSimulatedDongle* pSimulated, ScenarioVerdict& verdict)
+        : m_run(run), m_file(file), m_app(app), m_pSimulated(pSimulated), m_verdict(verdict) {}
+
+    void Run(IDialogPanel& dlg) override {
+        m_pPanel = &dlg;
+        RunModalSession(m_app, dlg);
+        // The window is gone: a scenario still waiting ends now.
+        m_run.m_bStopFile = true;
+        m_run.m_clock.Notify();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        m_pPanel = nullptr;
+    }
+
+    void OnWindowShown() override {
+        if (m_pPanel == nullptr || m_thread.joinable()) {
+            return;
+        }
+        m_thread = std::thread([this] {
+            m_verdict = m_run.RunOnPanel(m_file, *m_pPanel, m_app, m_pSimulated);
+            m_pPanel->CloseWindow();
+        });
+    }
+
+  private:
+    CScenarioRun& m_run;
+    const ScenarioFile& m_file;
+    CSonvikApp& m_app;
+    CSimulatedDongle* m_pSimulated;
+    ScenarioVerdict& m_verdict;
+    IConsolePanel* m_pPanel = nullptr;
+    std::thread m_thread;
+};
+
+CScenarioRun::CScenarioRun(ScenarioProgram program, IScenarioClock& clock)
+    : m_program(std::move(program)),
+      m_clock(clock),
+      m_log(m_program.pTrace, [this] { m_clock.Notify(); }) {}
+
+void CScenarioRun::Stop() {
+    m_bStopAll = true;
+    m_bStopFile = true;
+    m_clock.Notify();
+}
+
+int CScenarioRun::Run(const std::vector<std::string>& paths,
+                      const std::optional<std::string>& junitPath) {
+    std::vector<ScenarioFile> files;
+    if (!LoadAll(paths, files, m_program.writeError)) {
+        return kUsageError;
+    }
+    std::ofstream junit;
+    if (junitPath && (junit.open(*junitPath, std::ios::binary | std::ios::trunc), !junit)) {
+        m_program.writeError(*junitPath + ": the JUnit file cannot be written");
+        return kUsageError;
+    }
+    SetReportTrace(&m_log);
+    std::vector<ScenarioResult> results;
+    for (const ScenarioFile& file : files) {
+        if (m_bStopAll) {
+            break;
+        }
+        results.push_back(RunFile(file));
+        const ScenarioResult& result = results.back();
+        m_program.writeResult(result.bPassed ? "PASS " + result.path : "FAIL " + result.failure);
+    }
+    SetReportTrace(m_program.pTrace);
+    if (junit.is_open()) {
+        junit << FormatJUnitReport(results);
+    }
+    const bool bAllPassed = results.size() == files.size() &&
+                            std::all_of(results.begin(), results.end(),
+                                        [](const ScenarioResult& r) { return r.bPassed; });
+    return bAllPassed ? 0 : 1;
+}
+
+ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
+    const auto start = m_clock.Now();
+    TraceNote("scenario " + file.path);
+    m_bStopFile = m_bStopAll.load();
+    m_log.Clear();
+    ResetCallState();
+    CDongleChoice dongle(m_program.bSimulate, m_program.ids, *m_program.pPlatformTransport,
+                         m_program.simulatedReadWait);
+    dongle.Transport().SetWantedDevice(m_program.wantedDevice);
+    ScenarioVerdict verdict{false, FirstLine(file), "the window did not open"};
+    {
+        CSonvikApp app;
+        PrepareApp(app, dongle.Transport(), m_program.ids);
+        app.m_sleep = m_program.searchPause;
+        CFileSession session(*this, file, app, dongle.Simulated(), verdict);
+        m_program.runSession(session);
+    }
+    ScenarioResult result{file.path, verdict.bPassed, {}, Seconds(m_clock.Now() - start)};
+    if (!verdict.bPassed) {
+        result.failure = file.path + ":" + std::to_string(verdict.nLine) + ": " + verdict.failure;
+    }
+    TraceNote(result.bPassed ? "PASS " + file.path : "FAIL " + result.failure);
+    return result;
+}
+
+ScenarioVerdict CScenarioRun::RunOnPanel(const ScenarioFile& file, IConsolePanel& panel,
+                                         CSonvikApp& app, CSimulatedDongle* pSimulated) {
+    if (!WaitForDongle(app)) {
+        if (m_bStopFile) {
+            return {false, FirstLine(file), kStoppedFailure};
+        }
+        return {false, FirstLine(file),
+                "expected a dongle within " + std::to_string(m_program.dongleWait.count()) +
+                    " ms, last seen none"};
+    }
+    CConsole console(panel, pSimulated, [](std::string_view) {});
+    CScenarioRunner runner({m_clock, m_log, panel, console, m_bStopFile, pSimulated == nullptr,
+                            &app.m_nEventsHandled});
+    return runner.Run(file.steps);
+}
+
+bool CScenarioRun::WaitForDongle(CSonvikApp& app) {
+    bool bReady = false;
+    m_clock.WaitUntil(m_clock.Now() + m_program.dongleWait, [&] {
+        bReady = app.m_nSynchronisations.load(std::memory_order_acquire) > 0;
+        return bReady || m_bStopFile;
+    });
+    return bReady && !m_bStopFile;
+}
+
+}  // namespace sonvik

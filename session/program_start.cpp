@@ -1,0 +1,157 @@
+#include "session/program_start.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#ifndef SONVIK_DEFAULT_VENDOR_ID
+#error "the build sets SONVIK_DEFAULT_VENDOR_ID"
+#endif
+#ifndef SONVIK_VERSION
+#error "the build sets SONVIK_VERSION"
+#endif
+
+namespace sonvik {
+
+namespace {
+
+std::string Hex(std::uint32_t nValue) {
+    char szText[16];
+    std::snprintf(szText, sizeof szText, "0x%04X", static_cast<unsigned>(nValue));
+    return szText;
+}
+
+ProgramStart Stop(int nExitCode, std::string message) {
+    ProgramStart start;
+    start.nExitCode = nExitCode;
+    start.bError = nExitCode != 0;
+    start.message = std::move(message);
+    return start;
+}
+
+}  // namespace
+
+UsbIds DefaultUsbIds() {
+    return {SONVIK_DEFAULT_VENDOR_ID, kDefaultProductId};
+}
+
+ProgramStart ReadProgramStart(std::span<const std::string_view> args,
+                              const ProgramPlatform& platform, const ConfigReader& readConfig) {
+    ProgramStart start;
+    std::string error;
+    if (!ParseCommandLine(args, start.options, error)) {
+        return Stop(kUsageError, error);
+    }
+    if (!platform.bHasStandardError && start.options.bDebug) {
+        return Stop(kUsageError,
+                    "--debug is for the Linux program; on Windows the diagnostic lines go to the "
+                    "debugger output");
+    }
+    if (!platform.bHasStandardError && start.options.traceFile == "-") {
+        return Stop(kUsageError, "--trace -: there is no standard output here; name a file");
+    }
+    if (start.options.bHelp) {
+        return Stop(0, HelpText(platform));
+    }
+    if (start.options.bVersion) {
+        return Stop(0, VersionText());
+    }
+    ConfigFile config;
+    if (readConfig && !readConfig(start.options, config, error)) {
+        return Stop(kUsageError, error);
+    }
+    start.ids = ChooseUsbIds(start.options, config, DefaultUsbIds());
+    start.bRun = true;
+    return start;
+}
+
+std::string HelpText(const ProgramPlatform& platform) {
+    const UsbIds defaults = DefaultUsbIds();
+    std::string text = "Usage: " + std::string(platform.programName) +
+                       " [OPTION]...\n"
+                       "Sonvik plays the telephone behind a USB Bluetooth hands-free dongle.\n\n"
+                       "  --vid ID      USB vendor ID to look for (default " +
+                       Hex(defaults.nVendorId) +
+                       ")\n"
+                       "  --pid ID      USB product ID to look for (default " +
+                       Hex(defaults.nProductId) +
+                       ")\n"
+                       "                IDs are hex with 0x, or decimal\n"
+                       "  --simulate    run against the built-in simulated dongle\n" +
+                       std::string(platform.bHasStandardError
+                                       ? "  --trace FILE  append a timed trace of every report to "
+                                         "FILE (- for standard output)\n"
+                                       : "  --trace FILE  append a timed trace of every report to "
+                                         "FILE\n");
+    text +=
+        "  --console     also take commands on standard input\n"
+        "  --run FILE    run the scenario file unattended and print its verdict; may be\n"
+        "                given more than once (exit status 0 passed, 1 failed, 2 invalid)\n"
+        "  --junit FILE  also write the run's verdicts to FILE as JUnit XML\n"
+        "  --list        list the matching dongles present, and whether another Sonvik\n"
+        "                holds each, then end\n"
+        "  --device ID   take only the dongle with this serial number, path or USB\n"
+        "                location (as --list shows them)\n";
+    if (platform.bHasStandardError) {
+        text += "  --debug       write the diagnostic lines to standard error\n";
+    }
+    return text +
+           "  --help        show this text\n"
+           "  --version     show the version\n\n" +
+           platform.configHelp;
+}
+
+std::string VersionText() {
+    return "sonvik " SONVIK_VERSION "\n";
+}
+
+bool ReadConfigFile(const std::string& path, ConfigFile& config, std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        return true;
+    }
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    if (!ParseConfigText(text, config, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+CDongleChoice::CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTransport,
+                             std::chrono::milliseconds readWait)
+    : m_platform(platformTransport) {
+    if (bSimulate) {
+        CSimulatedDongle::Options simulated;
+        simulated.nVendorId = ids.nVendorId;
+        simulated.nProductId = ids.nProductId;
+        simulated.readWait = readWait;
+        m_pSimulated = std::make_unique<CSimulatedDongle>(simulated);
+    }
+}
+
+std::string DongleListText(ITransport& transport, UsbIds ids) {
+    std::string text;
+    for (const DongleListing& dongle : transport.ListDongles(ids.nVendorId, ids.nProductId)) {
+        char szIds[32];
+        std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(dongle.nVendorId),
+                      static_cast<unsigned>(dongle.nProductId));
+        text.append(dongle.path).append(" ").append(szIds);
+        text.append(" \"").append(dongle.productName).append("\"");
+        text.append(" ").append(DescribeDongleIdentity(dongle));
+        text.append(dongle.bClaimed ? " held\n" : " free\n");
+    }
+    return text;
+}
+
+void PrepareApp(CSonvikApp& app, ITransport& transport, UsbIds ids) {
+    app.m_hDevice = kInvalidDeviceHandle;
+    app.m_nVendorId = ids.nVendorId;
+    app.m_nProductId = ids.nProductId;
+    app.m_pTransport = &transport;
+    app.m_nNameFailures = 0;
+    app.m_nDongleState = NotReported;
+    app.m_nAudioState = 0;
+}
+
+}  // namespace sonvik

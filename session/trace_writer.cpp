@@ -1,0 +1,65 @@
+#include "session/trace_writer.h"
+
+#include <string>
+
+#include "protocol/report_description.h"
+#include "session/program_start.h"
+
+namespace sonvik {
+
+CTraceWriter::CTraceWriter(std::FILE* pFile, ProgramClock::time_point start)
+    : m_pFile(pFile), m_start(start) {}
+
+namespace {
+
+// "02 00 ...  # meaning"; built by appending, which GCC 12 at -O3 does not misread as overlap.
+std::string BytesAndMeaning(const DongleReport& report, const std::string& meaning) {
+    std::string text = FormatReportBytes(report);
+    text.append("  # ").append(meaning);
+    return text;
+}
+
+}  // namespace
+
+void CTraceWriter::OnOutputReport(const DongleReport& report, bool bSent) {
+    WriteLine("out", BytesAndMeaning(report, DescribeHostReport(report)));
+    if (!bSent) {
+        WriteLine("note", "the send failed");
+    }
+}
+
+void CTraceWriter::OnInputReport(const DongleReport& report) {
+    WriteLine("in", BytesAndMeaning(report, DescribeDongleReport(report)));
+}
+
+void CTraceWriter::OnNote(std::string_view text) {
+    WriteLine("note", text);
+}
+
+void CTraceWriter::WriteLine(std::string_view kind, std::string_view text) {
+    const std::chrono::duration<double> elapsed = ProgramClock::now() - m_start;
+    char szSeconds[32];
+    std::snprintf(szSeconds, sizeof szSeconds, "%.3f ", elapsed.count());
+    std::string line = szSeconds;
+    line.append(kind).append(" ").append(text).append("\n");
+    std::lock_guard lock(m_mutex);
+    std::fwrite(line.data(), 1, line.size(), m_pFile);
+    std::fflush(m_pFile);
+}
+
+CProgramTrace::CProgramTrace(CTraceWriter& writer, std::span<const std::string_view> args) {
+    SetReportTrace(&writer);
+    std::string note = "start " + VersionText();
+    note.pop_back();  // the version text's line end
+    for (const std::string_view arg : args) {
+        note.append(" ").append(arg);
+    }
+    TraceNote(note);
+}
+
+CProgramTrace::~CProgramTrace() {
+    TraceNote("end");
+    SetReportTrace(nullptr);
+}
+
+}  // namespace sonvik
