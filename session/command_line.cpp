@@ -1,6 +1,10 @@
 #include "session/command_line.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <vector>
 
 #include "hid/dongle_listing.h"
 
@@ -29,25 +33,6 @@ bool ParseIdOption(std::string_view name, std::string_view value, std::optional<
     return true;
 }
 
-bool ParseFlag(std::string_view arg, CommandLine& options) {
-    if (arg == "--debug") {
-        options.bDebug = true;
-    } else if (arg == "--simulate") {
-        options.bSimulate = true;
-    } else if (arg == "--console") {
-        options.bConsole = true;
-    } else if (arg == "--help" || arg == "-h") {
-        options.bHelp = true;
-    } else if (arg == "--version") {
-        options.bVersion = true;
-    } else if (arg == "--list") {
-        options.bList = true;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 // A run needs nobody at the console, and JUnit results need a run.
 bool CheckRunOptions(const CommandLine& options, std::string& error) {
     if (options.junitFile && options.runFiles.empty()) {
@@ -56,6 +41,124 @@ bool CheckRunOptions(const CommandLine& options, std::string& error) {
         error = "--run and --console cannot be used together";
     }
     return error.empty();
+}
+
+// Each option once: its name, its value's name (none for a flag), its help, and how its value
+// is stored. The parser and the help text are both made from these rows.
+struct OptionRow {
+    std::string_view name;
+    std::string_view valueName;
+    std::string_view help;               // {vid} and {pid} stand for the defaults
+    std::string_view helpWithoutStdout;  // where the program has no standard output
+    bool bStandardErrorOnly;             // listed only where there is a standard error
+    bool bRepeatable;                    // each value kept, in order; else the last one counts
+    // Stores the value (none for a flag); answers an error, empty when the value is good.
+    std::string (*store)(CommandLine& options, std::string_view value);
+};
+
+std::string StoreId(std::string_view name, std::string_view value,
+                    std::optional<std::uint32_t>& id) {
+    std::string error;
+    ParseIdOption(name, value, id, error);
+    return error;
+}
+
+std::string StoreFile(std::string_view name, std::string_view value,
+                      std::optional<std::string>& file) {
+    if (value.empty()) {
+        return std::string(name) + " needs a file name";
+    }
+    file = std::string(value);
+    return {};
+}
+
+constexpr OptionRow kOptions[] = {
+    {"--vid", "ID", "USB vendor ID to look for (default {vid})", "", false, false,
+     [](CommandLine& o, std::string_view v) { return StoreId("--vid", v, o.vendorId); }},
+    {"--pid", "ID", "USB product ID to look for (default {pid})\nIDs are hex with 0x, or decimal",
+     "", false, false,
+     [](CommandLine& o, std::string_view v) { return StoreId("--pid", v, o.productId); }},
+    {"--simulate", "", "run against the built-in simulated dongle", "", false, false,
+     [](CommandLine& o, std::string_view) { return (o.bSimulate = true, std::string()); }},
+    {"--trace", "FILE", "append a timed trace of every report to FILE (- for standard output)",
+     "append a timed trace of every report to FILE", false, false,
+     [](CommandLine& o, std::string_view v) { return StoreFile("--trace", v, o.traceFile); }},
+    {"--console", "", "also take commands on standard input", "", false, false,
+     [](CommandLine& o, std::string_view) { return (o.bConsole = true, std::string()); }},
+    {"--run", "FILE",
+     "run the scenario file unattended and print its verdict; may be\ngiven more than once (exit "
+     "status 0 passed, 1 failed, 2 invalid)",
+     "", false, true,
+     [](CommandLine& o, std::string_view v) {
+         std::optional<std::string> file;
+         std::string error = StoreFile("--run", v, file);
+         if (file) {
+             o.runFiles.push_back(*file);
+         }
+         return error;
+     }},
+    {"--junit", "FILE", "also write the run's verdicts to FILE as JUnit XML", "", false, false,
+     [](CommandLine& o, std::string_view v) { return StoreFile("--junit", v, o.junitFile); }},
+    {"--list", "",
+     "list the matching dongles present, and whether another Sonvik\nholds each, then end", "",
+     false, false,
+     [](CommandLine& o, std::string_view) { return (o.bList = true, std::string()); }},
+    {"--device", "ID",
+     "take only the dongle with this serial number, path or USB\nlocation (as --list shows them)",
+     "", false, false,
+     [](CommandLine& o, std::string_view v) {
+         if (!IsWellFormedDeviceId(v)) {
+             return "--device: '" + std::string(v) +
+                    "' is not a serial number, path or location (see --list)";
+         }
+         o.device = std::string(v);
+         return std::string();
+     }},
+    {"--debug", "", "write the diagnostic lines to standard error", "", true, false,
+     [](CommandLine& o, std::string_view) { return (o.bDebug = true, std::string()); }},
+    {"--help", "", "show this text", "", false, false,
+     [](CommandLine& o, std::string_view) { return (o.bHelp = true, std::string()); }},
+    {"--version", "", "show the version", "", false, false,
+     [](CommandLine& o, std::string_view) { return (o.bVersion = true, std::string()); }},
+};
+
+constexpr std::size_t kHelpColumn = 14;  // the width of "--name VALUE" and its blanks
+
+// Registers a row with the library; its value goes through the row's store, and the first
+// error any row gives is kept.
+void AddOption(CLI::App& app, const OptionRow& row, CommandLine& options, std::string& error) {
+    const std::string names =
+        row.name == "--help" ? "-h," + std::string(row.name) : std::string(row.name);
+    const auto keep = [&error](std::string text) {
+        if (error.empty()) {
+            error = std::move(text);
+        }
+    };
+    if (row.valueName.empty()) {
+        app.add_flag_callback(names, [&options, &row, keep] { keep(row.store(options, {})); });
+        return;
+    }
+    CLI::Option* pOption = app.add_option_function<std::vector<std::string>>(
+        names, [&options, &row, keep](const std::vector<std::string>& values) {
+            for (const std::string& value : values) {
+                keep(row.store(options, value));
+            }
+        });
+    pOption->expected(1)->multi_option_policy(row.bRepeatable ? CLI::MultiOptionPolicy::TakeAll
+                                                              : CLI::MultiOptionPolicy::TakeLast);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
+    for (auto nAt = text.find(from); nAt != std::string::npos;
+         nAt = text.find(from, nAt + to.size())) {
+        text.replace(nAt, from.size(), to);
+    }
+}
+
+std::string HexId(std::uint32_t nValue) {
+    char szText[16];
+    std::snprintf(szText, sizeof szText, "0x%04X", static_cast<unsigned>(nValue));
+    return szText;
 }
 
 }  // namespace
@@ -79,53 +182,55 @@ bool ParseUsbId(std::string_view text, std::uint32_t& nId) {
 
 bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& options,
                       std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (ParseFlag(arg, options)) {
-            continue;
-        }
-        const std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--vid" && name != "--pid" && name != "--trace" && name != "--run" &&
-            name != "--junit" && name != "--device") {
-            error = "unknown option '" + std::string(arg) + "' (see --help)";
-            return false;
-        }
-        std::string_view value;
-        if (name.size() < arg.size()) {
-            value = arg.substr(name.size() + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = std::string(name) + " needs a value";
-            return false;
-        }
-        if (name == "--device") {
-            if (!IsWellFormedDeviceId(value)) {
-                error = "--device: '" + std::string(value) +
-                        "' is not a serial number, path or location (see --list)";
-                return false;
-            }
-            options.device = std::string(value);
-            continue;
-        }
-        if (name == "--trace" || name == "--run" || name == "--junit") {
-            if (value.empty()) {
-                error = std::string(name) + " needs a file name";
-                return false;
-            }
-            if (name == "--run") {
-                options.runFiles.emplace_back(value);
-            } else {
-                (name == "--trace" ? options.traceFile : options.junitFile) = std::string(value);
-            }
-            continue;
-        }
-        auto& id = name == "--vid" ? options.vendorId : options.productId;
-        if (!ParseIdOption(name, value, id, error)) {
-            return false;
-        }
+    options = CommandLine{};
+    error.clear();
+    CLI::App app;
+    app.set_help_flag();  // --help is a row of the table, not the library's own
+    app.allow_extras();
+    for (const OptionRow& row : kOptions) {
+        AddOption(app, row, options, error);
     }
-    return CheckRunOptions(options, error);
+    // The library takes its arguments last first.
+    std::vector<std::string> argv(args.rbegin(), args.rend());
+    try {
+        app.parse(argv);
+    } catch (const CLI::ArgumentMismatch& mismatch) {
+        const std::string what = mismatch.what();
+        error = what.substr(0, what.find(':')) + " needs a value";
+        return false;
+    } catch (const CLI::Error& other) {
+        error = other.what();
+        return false;
+    }
+    if (error.empty() && !app.remaining().empty()) {
+        error = "unknown option '" + app.remaining().front() + "' (see --help)";
+    }
+    if (error.empty() && std::find(args.begin(), args.end(), "--") != args.end()) {
+        error = "unknown option '--' (see --help)";
+    }
+    return error.empty() && CheckRunOptions(options, error);
+}
+
+std::string OptionsHelp(bool bHasStandardError, std::uint32_t nDefaultVendorId,
+                        std::uint32_t nDefaultProductId) {
+    std::string text;
+    for (const OptionRow& row : kOptions) {
+        if (row.bStandardErrorOnly && !bHasStandardError) {
+            continue;
+        }
+        std::string tag = std::string(row.name);
+        if (!row.valueName.empty()) {
+            tag.append(" ").append(row.valueName);
+        }
+        std::string help = std::string(
+            bHasStandardError || row.helpWithoutStdout.empty() ? row.help : row.helpWithoutStdout);
+        ReplaceAll(help, "{vid}", HexId(nDefaultVendorId));
+        ReplaceAll(help, "{pid}", HexId(nDefaultProductId));
+        tag.resize(std::max<std::size_t>(tag.size() + 2, kHelpColumn), ' ');
+        ReplaceAll(help, "\n", "\n" + std::string(kHelpColumn + 2, ' '));
+        text.append("  ").append(tag).append(help).append("\n");
+    }
+    return text;
 }
 
 bool ParseConfigText(std::string_view text, ConfigFile& config, std::string& error) {

@@ -40,6 +40,11 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
                       std::string& error);
 bool ParseConfigText(std::string_view text, ConfigFile& config, std::string& error);
 
+// The options' lines of the help text, made from the same table as the parser; --debug and
+// "- for standard output" only where the program has a standard error.
+std::string OptionsHelp(bool bHasStandardError, std::uint32_t nDefaultVendorId,
+                        std::uint32_t nDefaultProductId);
+
 // The IDs to look for: the command line over the configuration file over the defaults.
 struct UsbIds {
     std::uint32_t nVendorId;

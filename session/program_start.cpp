@@ -15,12 +15,6 @@ namespace sonvik {
 
 namespace {
 
-std::string Hex(std::uint32_t nValue) {
-    char szText[16];
-    std::snprintf(szText, sizeof szText, "0x%04X", static_cast<unsigned>(nValue));
-    return szText;
-}
-
 ProgramStart Stop(int nExitCode, std::string message) {
     ProgramStart start;
     start.nExitCode = nExitCode;
@@ -67,37 +61,10 @@ ProgramStart ReadProgramStart(std::span<const std::string_view> args,
 
 std::string HelpText(const ProgramPlatform& platform) {
     const UsbIds defaults = DefaultUsbIds();
-    std::string text = "Usage: " + std::string(platform.programName) +
-                       " [OPTION]...\n"
-                       "Sonvik plays the telephone behind a USB Bluetooth hands-free dongle.\n\n"
-                       "  --vid ID      USB vendor ID to look for (default " +
-                       Hex(defaults.nVendorId) +
-                       ")\n"
-                       "  --pid ID      USB product ID to look for (default " +
-                       Hex(defaults.nProductId) +
-                       ")\n"
-                       "                IDs are hex with 0x, or decimal\n"
-                       "  --simulate    run against the built-in simulated dongle\n" +
-                       std::string(platform.bHasStandardError
-                                       ? "  --trace FILE  append a timed trace of every report to "
-                                         "FILE (- for standard output)\n"
-                                       : "  --trace FILE  append a timed trace of every report to "
-                                         "FILE\n");
-    text +=
-        "  --console     also take commands on standard input\n"
-        "  --run FILE    run the scenario file unattended and print its verdict; may be\n"
-        "                given more than once (exit status 0 passed, 1 failed, 2 invalid)\n"
-        "  --junit FILE  also write the run's verdicts to FILE as JUnit XML\n"
-        "  --list        list the matching dongles present, and whether another Sonvik\n"
-        "                holds each, then end\n"
-        "  --device ID   take only the dongle with this serial number, path or USB\n"
-        "                location (as --list shows them)\n";
-    if (platform.bHasStandardError) {
-        text += "  --debug       write the diagnostic lines to standard error\n";
-    }
-    return text +
-           "  --help        show this text\n"
-           "  --version     show the version\n\n" +
+    return "Usage: " + std::string(platform.programName) +
+           " [OPTION]...\n"
+           "Sonvik plays the telephone behind a USB Bluetooth hands-free dongle.\n\n" +
+           OptionsHelp(platform.bHasStandardError, defaults.nVendorId, defaults.nProductId) + "\n" +
            platform.configHelp;
 }
 

@@ -103,6 +103,9 @@ const std::set<std::string> kStandardHeaders = {"algorithm",
                                                 "vector",
                                                 "version"};
 
+// Portable header-only libraries that the core may use besides the standard library.
+const std::set<std::string> kPortableLibraryHeaders = {"CLI/CLI.hpp"};
+
 struct IncludeLine {
     int nLine;
     bool bAngle;
@@ -154,7 +157,8 @@ std::vector<std::string> FindLayerViolations(const fs::path& root) {
                                          ", from a layer above");
                 }
                 if (include.bAngle && !IsPlatformFile(relative) &&
-                    !kStandardHeaders.contains(include.target)) {
+                    !kStandardHeaders.contains(include.target) &&
+                    !kPortableLibraryHeaders.contains(include.target)) {
                     violations.push_back(where + "the core includes <" + include.target + ">");
                 }
             }
