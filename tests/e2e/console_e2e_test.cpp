@@ -14,15 +14,27 @@ namespace {
 
 struct Step {
     const char* pszSend;
-    std::vector<const char*> expected;  // each the start of the next line of output
+    std::vector<std::string> expected;  // each the whole of the next line of output
 };
 
-const char* const kIncoming = "out 02 02 01 81 09 22 31 32 33 34 35 36 37 22 00 00 00 00 00";
-const char* const kWaiting = "out 02 02 04 81 09 22 37 36 35 34 33 32 31 22 00 00 00 00 00";
-const char* const kNoCall = "out 02 02 00 00";
-const char* const kOutgoing = "out 02 02 02 00";
-const char* const kActive = "out 02 02 03 00";
-const std::vector<const char*> kPanelIdle = {"panel usb Sonvik Simulated Dongle", "panel state ",
+// The line an output report prints: its leading bytes, the rest zero, and its meaning.
+std::string Out(std::string bytes, std::string_view meaning) {
+    while (bytes.size() < 19 * 3 - 1) {
+        bytes += " 00";
+    }
+    return "out " + bytes + "  # " + std::string(meaning);
+}
+
+const std::string kIncoming =
+    Out("02 02 01 81 09 22 31 32 33 34 35 36 37 22", "CallStatus IncomingCall \"1234567\"");
+const std::string kWaiting = Out("02 02 04 81 09 22 37 36 35 34 33 32 31 22",
+                                 "CallStatus ActiveCallWithWaiting \"7654321\"");
+const std::string kNoCall = Out("02 02 00", "CallStatus NoCall");
+const std::string kOutgoing = Out("02 02 02", "CallStatus OutgoingCall");
+const std::string kActive = Out("02 02 03", "CallStatus ActiveCall");
+const std::string kLeaving = Out("02 00 00", "HostPresence leaving");
+const std::string kCallListDone = Out("02 08 02", "RequestAccepted call list");
+const std::vector<std::string> kPanelIdle = {"panel usb Sonvik Simulated Dongle", "panel state ",
                                              "panel call No Call", "panel audio "};
 
 // The program under test: the Linux one built beside these tests, or the one that
@@ -44,47 +56,50 @@ class ConsoleE2e : public ::testing::Test {
         m_program = std::make_unique<CProgramUnderTest>(program, args);
     }
 
-    // The synchronisation of a newly opened dongle, with the call state it announces.
-    void ExpectSynchronisation(const char* pszCallStatus) {
-        ExpectLine("out 02 00 01 00");
-        ExpectLine(pszCallStatus);
-        for (const char* pszNext : {"out 02 01 00", "out 02 05 00", "out 02 03 00", "out 02 04 00",
-                                    "out 02 06 00", "out 02 06 01", "out 02 06 02"}) {
-            ExpectLine(pszNext);
+    // The synchronisation of a newly opened dongle, with the call state it announces. The
+    // indicators carry the panel's values, so only their command and sub-code are checked.
+    void ExpectSynchronisation(const std::string& callStatus) {
+        ExpectLine(Out("02 00 01", "HostPresence present"));
+        ExpectLine(callStatus);
+        ExpectLine(Out("02 01 00", "DeviceStateChange (sync)"));
+        ExpectLine(Out("02 05 00", "AudioTransfer (sync)"));
+        for (const char* pszNext : {"out 02 03 00 ", "out 02 04 00 ", "out 02 06 00 ",
+                                    "out 02 06 01 ", "out 02 06 02 "}) {
+            const auto line = m_program->ReadLine();
+            ASSERT_TRUE(line) << "no line; expected " << pszNext;
+            EXPECT_TRUE(line->starts_with(pszNext)) << *line;
         }
     }
 
-    void ExpectLine(const std::string& start) {
+    void ExpectLine(const std::string& expected) {
         const auto line = m_program->ReadLine();
-        ASSERT_TRUE(line) << "no line; expected " << start;
-        EXPECT_EQ(line->substr(0, start.size()), start) << "the whole line: " << *line;
+        ASSERT_TRUE(line) << "no line; expected " << expected;
+        EXPECT_EQ(*line, expected);
     }
 
     void Run(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.pszSend);
             m_program->Send(step.pszSend);
-            for (const char* pszExpected : step.expected) {
-                ExpectLine(pszExpected);
+            for (const std::string& expected : step.expected) {
+                ExpectLine(expected);
             }
         }
     }
 
     // The fields are written once per poll cycle, so they may lag a command by up to a cycle:
     // asks again until they read as expected.
-    void ExpectPanelSoon(const std::vector<const char*>& expected) {
+    void ExpectPanelSoon(const std::vector<std::string>& expected) {
         std::vector<std::string> lines;
         for (int nTry = 0; nTry < 40; ++nTry) {
             m_program->Send("panel");
             lines.clear();
-            bool bMatch = true;
-            for (const char* pszExpected : expected) {
+            for (std::size_t i = 0; i < expected.size(); ++i) {
                 const auto line = m_program->ReadLine();
                 ASSERT_TRUE(line);
                 lines.push_back(*line);
-                bMatch = bMatch && line->rfind(pszExpected, 0) == 0;
             }
-            if (bMatch) {
+            if (lines == expected) {
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -93,7 +108,7 @@ class ConsoleE2e : public ::testing::Test {
     }
 
     void Quit() {
-        Run({{"quit", {"out 02 00 00 00"}}});
+        Run({{"quit", {kLeaving}}});
         EXPECT_EQ(m_program->WaitForExit(std::chrono::seconds(5)), 0);
     }
 
@@ -106,16 +121,22 @@ TEST_F(ConsoleE2e, ACallWithWaitingAndHold) {
     Run({
         {"press PlaceIncomingCall", {kIncoming}},
         {"hf answer", {kActive}},
-        {"press HoldCall", {"out 02 02 06 00"}},
-        {"hf clcc", {"out 02 09 00 01 01 01 00", "out 02 08 02 00"}},
+        {"press HoldCall", {Out("02 02 06", "CallStatus HeldCall")}},
+        {"hf clcc", {Out("02 09 00 01 01 01", "CallListEntry 1 incoming status 1"), kCallListDone}},
         {"press HoldCall", {kActive}},
         {"press PlaceIncomingCall", {kWaiting}},
-        {"hf clcc", {"out 02 09 00 01 01 04 00", "out 02 09 00 02 01 00 00", "out 02 08 02 00"}},
-        {"press AnswerCall", {"out 02 02 05 00"}},
-        {"hf clcc", {"out 02 09 00 01 01 01 00", "out 02 09 00 02 01 00 00", "out 02 08 02 00"}},
-        {"hf hangup", {"out 02 02 01 81 09 22 37 36 35 34 33 32 31 22"}},  // the waiting number
+        {"hf clcc",
+         {Out("02 09 00 01 01 04", "CallListEntry 1 incoming status 4"),
+          Out("02 09 00 02 01 00", "CallListEntry 2 incoming status 0"), kCallListDone}},
+        {"press AnswerCall", {Out("02 02 05", "CallStatus ActiveCallWithHeld")}},
+        {"hf clcc",
+         {Out("02 09 00 01 01 01", "CallListEntry 1 incoming status 1"),
+          Out("02 09 00 02 01 00", "CallListEntry 2 incoming status 0"), kCallListDone}},
+        {"hf hangup",
+         {Out("02 02 01 81 09 22 37 36 35 34 33 32 31 22",
+              "CallStatus IncomingCall \"7654321\"")}},  // the waiting number
         {"press EndCall", {kNoCall}},
-        {"hf clcc", {"out 02 08 02 00"}},
+        {"hf clcc", {kCallListDone}},
     });
     ExpectPanelSoon(kPanelIdle);
     Quit();
@@ -126,25 +147,27 @@ TEST_F(ConsoleE2e, TheHandsFreeUnitsRequests) {
     ExpectSynchronisation(kNoCall);
     Run({
         {"set memory 7", {}},
-        {"hf memdial 007", {"out 02 08 00 00", kOutgoing}},
+        {"hf memdial 007", {Out("02 08 00", "RequestAccepted memory dial"), kOutgoing}},
         {"hf dial", {}},  // during a call: no answer at all
         {"hf hangup", {kNoCall}},
-        {"hf memdial 8", {"out 02 07 00 00"}},
+        {"hf memdial 8", {Out("02 07 00", "RequestRejected memory dial")}},
         {"check lastdial off", {}},
-        {"hf redial", {"out 02 07 01 00"}},
+        {"hf redial", {Out("02 07 01", "RequestRejected last number redial")}},
         {"check lastdial on", {}},
-        {"hf redial", {"out 02 08 01 00", kOutgoing}},
+        {"hf redial", {Out("02 08 01", "RequestAccepted last number redial"), kOutgoing}},
         {"hf hangup", {kNoCall}},
         {"hf dial", {kOutgoing}},
         {"press AnswerCall", {kActive}},
-        {"hf clcc", {"out 02 09 00 01 01 00 00", "out 02 08 02 00"}},
+        {"hf clcc", {Out("02 09 00 01 01 00", "CallListEntry 1 incoming status 0"), kCallListDone}},
         {"set operator Vexmor Mobile", {}},
-        {"press SendNetwork", {"out 02 06 00 09 56 65 78 6d 6f 72 20 4d 6f 00"}},
+        {"press SendNetwork",
+         {Out("02 06 00 09 56 65 78 6d 6f 72 20 4d 6f", "NetworkStatus operator \"Vexmor Mo\"")}},
         {"set signal 300", {}},
-        {"press SendSignal", {"out 02 03 00 2c 00"}},
+        {"press SendSignal", {Out("02 03 00 2c", "SignalStrength 44")}},
         {"check vr on", {}},
-        {"press ToggleRoam", {"out 02 06 02 01 00"}},  // a click toggles the box first
-        {"press ToggleVoiceRecognition", {"out 02 0a 00 00"}},
+        {"press ToggleRoam",
+         {Out("02 06 02 01", "NetworkStatus roaming on")}},  // a click toggles the box first
+        {"press ToggleVoiceRecognition", {Out("02 0a 00", "VoiceRecognition off")}},
         {"link 4", {}},
         {"vr 1", {}},
         {"audio 2", {}},
@@ -153,7 +176,8 @@ TEST_F(ConsoleE2e, TheHandsFreeUnitsRequests) {
     // voice recognition report before it has checked the box.
     ExpectPanelSoon({"panel usb Sonvik Simulated Dongle", "panel state Connected",
                      "panel call Active Call", "panel audio Connected"});
-    Run({{"press ToggleVoiceRecognition", {"out 02 0a 00 00"}}});  // the report checked it again
+    Run({{"press ToggleVoiceRecognition",
+          {Out("02 0a 00", "VoiceRecognition off")}}});  // the report checked it again
     Quit();
 }
 
@@ -163,7 +187,8 @@ TEST_F(ConsoleE2e, UnplugAndReplugReannounceTheCall) {
     Run({
         {"press PlaceOutgoingCall", {kOutgoing}},
         {"namefail", {}},
-        {"press EnterDfu", {"out 02 01 01 00"}},  // one failed name read changes nothing
+        {"press EnterDfu",
+         {Out("02 01 01", "DeviceStateChange DFU")}},  // one failed name read changes nothing
         {"unplug", {}},
         {"press EndCall", {}},  // reaches no dongle, but the phone moves
         {"in 02 01 00", {"error the simulated dongle is not open"}},
@@ -179,22 +204,24 @@ TEST_F(ConsoleE2e, MalformedCommandsAreRefusedAndChangeNothing) {
     ExpectSynchronisation(kNoCall);
     Run({
         {"frobnicate", {"error unknown command 'frobnicate'"}},
-        {"press Nothing", {"error press"}},
-        {"press", {"error press"}},
+        {"press Nothing", {"error press takes one request name, such as PlaceIncomingCall"}},
+        {"press", {"error press takes one request name, such as PlaceIncomingCall"}},
         {"set signal x1", {"error the signal field takes digits only"}},
-        {"set colour 5", {"error set"}},
-        {"check roam maybe", {"error check"}},
-        {"in", {"error in"}},
-        {"in 2", {"error in"}},
-        {"in zz", {"error in"}},
-        {"in 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", {"error in"}},
-        {"hf", {"error hf"}},
-        {"hf memdial", {"error only memdial"}},
-        {"hf answer now", {"error only memdial"}},
-        {"link 256", {"error link"}},
-        {"audio -1", {"error link"}},
-        {"in 02 01 05", {"out 02 08 02 00"}},  // short reports fill with zeros
-        {"press EnterDfu", {"out 02 01 01 00"}},
+        {"set colour 5",
+         {"error set takes signal, battery or memory and a number, or operator and a name"}},
+        {"check roam maybe", {"error check takes available, roam, lastdial or vr, and on or off"}},
+        {"in", {"error in takes up to 19 bytes of two hex digits each"}},
+        {"in 2", {"error in takes up to 19 bytes of two hex digits each"}},
+        {"in zz", {"error in takes up to 19 bytes of two hex digits each"}},
+        {"in 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         {"error in takes up to 19 bytes of two hex digits each"}},
+        {"hf", {"error hf takes answer, hangup, dial, redial, clcc or memdial DIGITS"}},
+        {"hf memdial", {"error only memdial takes a location, and it takes one"}},
+        {"hf answer now", {"error only memdial takes a location, and it takes one"}},
+        {"link 256", {"error link, audio and vr take one number from 0 to 255"}},
+        {"audio -1", {"error link, audio and vr take one number from 0 to 255"}},
+        {"in 02 01 05", {kCallListDone}},  // short reports fill with zeros
+        {"press EnterDfu", {Out("02 01 01", "DeviceStateChange DFU")}},
     });
     ExpectPanelSoon(kPanelIdle);  // nothing above changed the phone
     Quit();
@@ -206,8 +233,8 @@ TEST_F(ConsoleE2e, WithoutTheSimulatedDongleTheHandsFreeSideIsRefused) {
         {"hf answer", {"error the hands-free side needs --simulate"}},
         {"unplug", {"error the hands-free side needs --simulate"}},
     });
-    ExpectPanelSoon({"panel usb *** Searching for USB Device ***", "panel state",
-                     "panel call No Call", "panel audio"});
+    ExpectPanelSoon({"panel usb *** Searching for USB Device ***", "panel state ",
+                     "panel call No Call", "panel audio "});
     m_program->Send("quit");
     EXPECT_EQ(m_program->WaitForExit(std::chrono::seconds(5)), 0);
 }
@@ -235,7 +262,7 @@ TEST_F(ConsoleE2e, TermAndIntSignalsEndTheProgramAsTheCloseBoxDoes) {
         Start();
         ExpectSynchronisation(kNoCall);
         m_program->Signal(nSignal);
-        ExpectLine("out 02 00 00 00");
+        ExpectLine(kLeaving);
         EXPECT_EQ(m_program->WaitForExit(std::chrono::seconds(5)), 0);
     }
 }

@@ -17,29 +17,46 @@ namespace {
 
 using test::Report;
 
-// A modal run that ends as soon as its condition holds, as an operator closing the window.
+// A modal run that ends as soon as its condition holds, as an operator closing the window. It
+// counts the worker's panel operations that come after the session was declared over: once
+// RunModalSession has returned, nothing may reach the panel, which the caller then destroys.
 class ScriptedDialog : public test::NullPanel {
   public:
-    ScriptedDialog(std::function<bool()> closeWhen, bool& bDestroyed)
-        : m_closeWhen(std::move(closeWhen)), m_bDestroyed(bDestroyed) {}
-    ~ScriptedDialog() override { m_bDestroyed = true; }
+    explicit ScriptedDialog(std::function<bool()> closeWhen) : m_closeWhen(std::move(closeWhen)) {}
     void DoModal() override {
         while (!m_closeWhen()) {
             std::this_thread::yield();
         }
     }
+    void ShowCallState(CallState) override {
+        if (m_bSessionOver) {
+            ++m_nCallsAfterSession;
+        }
+    }
+
+    std::atomic<bool> m_bSessionOver{false};
+    std::atomic<int> m_nCallsAfterSession{0};
 
   private:
     std::function<bool()> m_closeWhen;
-    bool& m_bDestroyed;
 };
+
+// Runs the session, declares it over, and gives a worker that was left running the time of
+// many cycles to show itself.
+void RunSessionToItsEnd(CSonvikApp& app, ScriptedDialog& dlg) {
+    RunModalSession(app, dlg);
+    dlg.m_bSessionOver = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(dlg.m_nCallsAfterSession, 0);
+    EXPECT_FALSE(app.m_hWorkerThread.joinable());
+    EXPECT_EQ(app.m_pDlg.load(), nullptr);
+}
 
 TEST(ModalSession, LeavingReportReachesAnOpenDongleBeforeTheWorkerIsStopped) {
     ResetCallState();
     test::DebugCapture capture;
     CSimulatedDongle dongle(test::InstantDongle());
     std::atomic<int> nRunningAtLeave{-1};
-    bool bDestroyed = false;
     {
         CSonvikApp app;
         app.m_nVendorId = test::kTestVendorId;
@@ -49,13 +66,8 @@ TEST(ModalSession, LeavingReportReachesAnOpenDongleBeforeTheWorkerIsStopped) {
                 nRunningAtLeave = app.m_bRunning.load();
             }
         });
-        {
-            ScriptedDialog dlg([&] { return dongle.SentReports().size() >= 9; }, bDestroyed);
-            RunModalSession(app, dlg);
-        }
-        EXPECT_TRUE(bDestroyed);
-        EXPECT_EQ(app.m_pDlg.load(), nullptr);
-        EXPECT_FALSE(app.m_hWorkerThread.joinable());
+        ScriptedDialog dlg([&] { return dongle.SentReports().size() >= 9; });
+        RunSessionToItsEnd(app, dlg);
         EXPECT_TRUE(dongle.IsOpen());  // closed at exit, not before
     }
     EXPECT_EQ(nRunningAtLeave, 1);
@@ -66,25 +78,27 @@ TEST(ModalSession, LeavingReportReachesAnOpenDongleBeforeTheWorkerIsStopped) {
     EXPECT_EQ(text.substr(text.size() - 17), "Exit application\n");
 }
 
+// With no dongle the worker searches until the window closes; the leaving report is tried
+// on no dongle and refused, and the program ends as usual.
 TEST(ModalSession, WithNoDongleTheProgramEndsNormally) {
-    CSimulatedDongle dongle(test::InstantDongle(false));
-    bool bDestroyed = false;
-    int nSearches = 0;
+    test::DebugCapture capture;
+    test::RecordingTransport transport;  // finds no dongle
+    transport.m_bDeliver = false;
+    std::atomic<int> nSearches{0};
     {
         CSonvikApp app;
-        app.m_pTransport = &dongle;
-        app.m_sleep = [&](std::chrono::milliseconds) { ++nSearches; };
-        std::atomic<bool> bClose{false};
-        std::thread closer([&] { bClose = true; });
-        {
-            ScriptedDialog dlg([&] { return bClose.load(); }, bDestroyed);
-            RunModalSession(app, dlg);
-        }
-        closer.join();
-        EXPECT_FALSE(app.m_hWorkerThread.joinable());
+        app.m_pTransport = &transport;
+        app.m_sleep = [&](std::chrono::milliseconds pause) {
+            EXPECT_EQ(pause, std::chrono::milliseconds(250));
+            ++nSearches;
+        };
+        ScriptedDialog dlg([&] { return nSearches.load() >= 2; });
+        RunSessionToItsEnd(app, dlg);
     }
-    EXPECT_TRUE(bDestroyed);
-    EXPECT_TRUE(dongle.SentReports().empty());
+    EXPECT_GE(nSearches, 2);
+    ASSERT_EQ(transport.m_sent, std::vector<DongleReport>{Report({2, 0, 0})});
+    EXPECT_EQ(transport.m_devices[0].m_hDevice, kInvalidDeviceHandle);
+    EXPECT_EQ(capture.Text(), "Exit application\n");
 }
 
 // Closing the window must not wait out the worker's read of a silent dongle: with a 60 s read,
@@ -97,11 +111,10 @@ TEST(ModalSession, ClosingWakesTheWorkersReadAndWritesNoReadFailure) {
     CSonvikApp app;
     app.m_nVendorId = test::kTestVendorId;
     app.m_pTransport = &dongle;
-    bool bDestroyed = false;
     const auto start = std::chrono::steady_clock::now();
     {
         // Closed once the worker is in its read: the synchronisation is sent.
-        ScriptedDialog dlg([&] { return app.m_nSynchronisations.load() > 0; }, bDestroyed);
+        ScriptedDialog dlg([&] { return app.m_nSynchronisations.load() > 0; });
         RunModalSession(app, dlg);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
@@ -157,8 +170,7 @@ TEST(DongleTitle, TheSessionRetitlesTheWindowWhenTheDongleIsFound) {
         CSonvikApp app;
         app.m_nVendorId = test::kTestVendorId;
         app.m_pTransport = &dongle;
-        bool bDestroyed = false;
-        TitledDialog dlg([&] { return app.m_nSynchronisations.load() > 0; }, bDestroyed);
+        TitledDialog dlg([&] { return app.m_nSynchronisations.load() > 0; });
         RunModalSession(app, dlg);
         const std::vector<WideText> expected =
             bAlone ? std::vector<WideText>{}

@@ -6,53 +6,71 @@
 
 #include "panel/control_panel.h"
 #include "panel/panel_start.h"
-#include "poll/request_table.h"
 
 namespace sonvik::test {
 
-// The whole panel with no window system: the start-up values, the fields and boxes kept in
-// memory, clicks raising their requests as the real panels' do, and a modal run that lasts until
-// CloseWindow. What scenarios run on in-process, fast and under the sanitizers.
+// The whole panel with no window system, as the real panels behave: the start-up values and the
+// title, the fields and boxes kept in memory while the window is open, texts only in fields,
+// checks only on boxes, clicks only on buttons and boxes (raising their requests), and a modal
+// run that lasts until CloseWindow. What scenarios run on in-process, fast and under the
+// sanitizers; the panel contract holds it to the real panels' behaviour.
 class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
   public:
     void DoModal() override {
         {
             std::lock_guard lock(m_mutex);
             m_texts.clear();
+            for (const ControlItem& control : GetPanelControls()) {
+                m_texts[control.nId] = control.pszTemplateText;
+            }
             m_checks.clear();
-            m_bOpen = true;
             m_bCloseAsked = false;
         }
-        SetPanelStartValues(*this, m_bRequest);
+        SetPanelStartValues(*this, m_bRequest, m_chosenDevice);
+        {
+            // Open with all its start-up values at once, as a real window first shows.
+            std::lock_guard lock(m_mutex);
+            if (!m_pendingTitle.empty()) {
+                m_title = m_pendingTitle;
+            }
+            m_bOpen = true;
+        }
         if (m_onWindowOpened) {
             m_onWindowOpened();
         }
         std::unique_lock lock(m_mutex);
         m_closed.wait(lock, [this] { return m_bCloseAsked; });
         m_bOpen = false;
+        m_title.clear();
     }
 
     WideText GetControlText(int nId) override {
         std::lock_guard lock(m_mutex);
-        return m_texts[nId];
+        return m_bOpen && FindPanelControl(nId) != nullptr ? m_texts[nId] : WideText();
     }
     bool SetControlText(int nId, const WideText& text) override {
         std::lock_guard lock(m_mutex);
+        if (!m_bOpen || !IsField(nId)) {
+            return false;
+        }
         m_texts[nId] = text;
-        return m_bOpen;
+        return true;
     }
     bool SetCheck(int nId, bool bChecked) override {
         std::lock_guard lock(m_mutex);
+        if (!m_bOpen || !IsKind(nId, CHECK_BOX)) {
+            return false;
+        }
         m_checks[nId] = bChecked;
-        return m_bOpen;
+        return true;
     }
     bool ClickControl(int nId) override {
         {
             std::lock_guard lock(m_mutex);
-            if (!m_bOpen) {
+            if (!m_bOpen || !(IsKind(nId, PUSH_BUTTON) || IsKind(nId, CHECK_BOX))) {
                 return false;
             }
-            if (IsCheckBox(nId)) {
+            if (IsKind(nId, CHECK_BOX)) {
                 m_checks[nId] = !m_checks[nId];
             }
         }
@@ -71,36 +89,56 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
         m_closed.notify_all();
         return true;
     }
+    void SetWindowTitle(const WideText& title) override {
+        std::lock_guard lock(m_mutex);
+        m_pendingTitle = title;
+        if (m_bOpen) {
+            m_title = title;
+        }
+    }
+    WideText GetWindowTitle() {
+        std::lock_guard lock(m_mutex);
+        return m_bOpen ? m_title : WideText();
+    }
 
   private:
-    static bool IsCheckBox(int nId) {
-        return nId == IDC_AVAILABLE || nId == IDC_ROAM || nId == IDC_LAST_DIAL ||
-               nId == IDC_VOICE_RECOGNITION;
+    static bool IsKind(int nId, ControlKind nKind) {
+        const ControlItem* pControl = FindPanelControl(nId);
+        return pControl != nullptr && pControl->nKind == nKind;
+    }
+    static bool IsField(int nId) {
+        return IsKind(nId, READONLY_EDIT) || IsKind(nId, NUMBER_EDIT) || IsKind(nId, EDIT);
     }
 
     WideText ReadFieldText(int nId, std::size_t nMaxUnits) override {
         return GetControlText(nId).substr(0, nMaxUnits);
     }
-    void WriteFieldText(int nId, const WideText& text) override {
-        std::lock_guard lock(m_mutex);
-        if (m_bOpen) {
-            m_texts[nId] = text;
-        }
-    }
+    void WriteFieldText(int nId, const WideText& text) override { SetControlText(nId, text); }
     bool IsBoxChecked(int nId) override {
         std::lock_guard lock(m_mutex);
-        return m_checks[nId];
+        return m_bOpen && m_checks[nId];
     }
     void SetBoxCheck(int nId, bool bChecked) override { SetCheck(nId, bChecked); }
 
-    void SetTitleText(const WideText&) override {}
-    void SetStartText(int nId, const WideText& text) override { SetControlText(nId, text); }
-    void SetStartCheck(int nId, bool bChecked) override { SetCheck(nId, bChecked); }
+    void SetTitleText(const WideText& text) override {
+        std::lock_guard lock(m_mutex);
+        m_title = text;
+    }
+    void SetStartText(int nId, const WideText& text) override {
+        std::lock_guard lock(m_mutex);
+        m_texts[nId] = text;  // labels and buttons too, as the template gives them
+    }
+    void SetStartCheck(int nId, bool bChecked) override {
+        std::lock_guard lock(m_mutex);
+        m_checks[nId] = bChecked;
+    }
 
     std::mutex m_mutex;
     std::condition_variable m_closed;
     std::map<int, WideText> m_texts;
     std::map<int, bool> m_checks;
+    WideText m_title;
+    WideText m_pendingTitle;  // the last one set, given to the window when it opens
     bool m_bOpen = false;
     bool m_bCloseAsked = false;
 };

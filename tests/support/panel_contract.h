@@ -192,6 +192,30 @@ TYPED_TEST_P(PanelContract, EveryControlClickedBeforeOneCycleIsCarriedOutInReque
     });
 }
 
+// What the operator's side reaches, as a mouse and keyboard would: texts only in fields, checks
+// only on boxes, clicks only on buttons and boxes; an ID the window does not have reaches
+// nothing.
+TYPED_TEST_P(PanelContract, EachControlTakesOnlyWhatItsKindTakes) {
+    auto& dlg = this->m_dlg;
+    RunWithWindow(dlg, [&] {
+        EXPECT_FALSE(dlg.SetControlText(1001, u"label"));  // a label
+        EXPECT_FALSE(dlg.SetControlText(1020, u"button"));
+        EXPECT_FALSE(dlg.SetControlText(9999, u"nothing"));
+        EXPECT_TRUE(dlg.SetControlText(IDC_CALL_STATE, u"read-only, yet typed into by code"));
+        EXPECT_FALSE(dlg.SetCheck(IDC_SIGNAL, true));
+        EXPECT_FALSE(dlg.SetCheck(1020, true));
+        EXPECT_FALSE(dlg.ClickControl(IDC_USB_NAME));
+        EXPECT_FALSE(dlg.ClickControl(1001));
+        EXPECT_FALSE(dlg.ClickControl(1022));  // a group box
+        EXPECT_FALSE(dlg.ClickControl(9999));
+        EXPECT_EQ(dlg.GetControlText(9999), u"");
+        EXPECT_EQ(dlg.GetControlText(1007), u"End Call");  // the template's text
+        EXPECT_TRUE(dlg.ClickControl(IDC_LAST_DIAL));  // a box that raises no request
+        EXPECT_FALSE(dlg.IsLastDialEnabled());
+        EXPECT_EQ(this->CarryOut(), std::vector<DongleReport>());
+    });
+}
+
 // The title names the dongle chosen with --device, one found before the window opened, and one
 // found while it is open.
 TYPED_TEST_P(PanelContract, TheTitleNamesTheDongleWhenTheWindowOpensAndWhenItChanges) {
@@ -214,6 +238,7 @@ REGISTER_TYPED_TEST_SUITE_P(PanelContract, WithoutAWindowEveryOperationIsHarmles
                             TheWorkersOperationsReachTheControls,
                             EachControlClickedByItsCaptionSendsItsReport,
                             EveryControlClickedBeforeOneCycleIsCarriedOutInRequestOrder,
+                            EachControlTakesOnlyWhatItsKindTakes,
                             TheTitleNamesTheDongleWhenTheWindowOpensAndWhenItChanges);
 
 }  // namespace sonvik::test
