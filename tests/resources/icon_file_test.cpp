@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <string_view>
 #include <tuple>
 
 namespace sonvik {
@@ -94,23 +96,31 @@ TEST(IconFile, TheArtworkBecomesSixteenColourIconsOf32And64Pixels) {
 }
 
 TEST(IconFile, ArtworkItCannotTakeIsRefused) {
+    // Built by appending: GCC 12 at -O3 warns falsely on a literal plus a string (-Wrestrict).
+    const auto join = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (const std::string_view part : parts) {
+            text.append(part);
+        }
+        return text;
+    };
     const std::string row(32, 'a');
     std::string rows;
     for (int i = 0; i < 32; ++i) {
-        rows += "\"" + row + "\",\n";
+        rows += join({"\"", row, "\",\n"});
     }
     std::string sixteen = "\"32 32 16 1\",\n";
     for (int i = 0; i < 16; ++i) {
-        sixteen += "\"" + std::string(1, static_cast<char>('a' + i)) + " c #000000\",\n";
+        sixteen += join({"\"", std::string(1, static_cast<char>('a' + i)), " c #000000\",\n"});
     }
     const std::string cases[] = {
         "",
-        "\"16 16 1 1\",\n\"a c #102030\",\n" + rows,
-        "\"32 32 1 2\",\n\"aa c #102030\",\n" + rows,
-        sixteen + rows,
-        "\"32 32 1 1\",\n\"a c red\",\n" + rows,
-        "\"32 32 1 1\",\n\"b c #102030\",\n" + rows,
-        "\"32 32 1 1\",\n\"a c #102030\",\n\"" + row + "\",\n",
+        join({"\"16 16 1 1\",\n\"a c #102030\",\n", rows}),
+        join({"\"32 32 1 2\",\n\"aa c #102030\",\n", rows}),
+        join({sixteen, rows}),
+        join({"\"32 32 1 1\",\n\"a c red\",\n", rows}),
+        join({"\"32 32 1 1\",\n\"b c #102030\",\n", rows}),
+        join({"\"32 32 1 1\",\n\"a c #102030\",\n\"", row, "\",\n"}),
     };
     for (const std::string& xpm : cases) {
         std::vector<std::uint8_t> ico;

@@ -210,7 +210,7 @@ TYPED_TEST_P(PanelContract, EachControlTakesOnlyWhatItsKindTakes) {
         EXPECT_FALSE(dlg.ClickControl(9999));
         EXPECT_EQ(dlg.GetControlText(9999), u"");
         EXPECT_EQ(dlg.GetControlText(1007), u"End Call");  // the template's text
-        EXPECT_TRUE(dlg.ClickControl(IDC_LAST_DIAL));  // a box that raises no request
+        EXPECT_TRUE(dlg.ClickControl(IDC_LAST_DIAL));      // a box that raises no request
         EXPECT_FALSE(dlg.IsLastDialEnabled());
         EXPECT_EQ(this->CarryOut(), std::vector<DongleReport>());
     });

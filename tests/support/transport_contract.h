@@ -44,8 +44,12 @@ class TransportContract : public ::testing::Test {
 
     // A whole report from its leading bytes, the rest zero.
     static std::vector<std::uint8_t> Whole(std::initializer_list<std::uint8_t> leading) {
-        std::vector<std::uint8_t> bytes(leading);
-        bytes.resize(kReportSize, 0);
+        // Filled byte by byte: GCC 12 at -O3 warns falsely on a list resized (-Warray-bounds).
+        std::vector<std::uint8_t> bytes(kReportSize, 0);
+        std::size_t nAt = 0;
+        for (const std::uint8_t nByte : leading) {
+            bytes.at(nAt++) = nByte;
+        }
         return bytes;
     }
 
