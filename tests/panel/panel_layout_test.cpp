@@ -44,7 +44,7 @@ TEST(PanelLayout, StartUpSetsTwentyNineTextsInTheirOrder) {
                                                 167, 169, 173, 133, 134, 148, 149, 150, 151, 147,
                                                 152, 153, 156, 158, 159, 163, 165, 164, 171}));
     EXPECT_EQ(controls.size(), 29u);
-    EXPECT_EQ(FindPanelControl(1007)->nStringId, 0u);  // "End Call" keeps its template text
+    EXPECT_EQ(FindPanelControl(IDC_END_CALL)->nStringId, 0u);  // "End Call" keeps its template text
 }
 
 TEST(PanelLayout, NumberFieldsReadAsUnsigned32BitDecimals) {

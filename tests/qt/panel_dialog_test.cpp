@@ -233,8 +233,8 @@ TEST(PanelDialog, OperationsFromTheWorkerReachTheWindow) {
 TEST(PanelDialog, EnterClicksAFocusedButtonAndOtherwiseEndsTheDialog) {
     CSonvikDlg dlg;
     WithWindow(dlg, [&](CPanelWindow& window) {
-        window.Control(1020)->setFocus();
-        QTest::keyClick(window.Control(1020), Qt::Key_Return);
+        window.Control(IDC_INCOMING_CALL)->setFocus();
+        QTest::keyClick(window.Control(IDC_INCOMING_CALL), Qt::Key_Return);
         EXPECT_TRUE(dlg.GetRequestFlags().IsRaised(PlaceIncomingCall));
         EXPECT_TRUE(window.isVisible());
         window.Control(IDC_SIGNAL)->setFocus();

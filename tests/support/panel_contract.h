@@ -31,7 +31,8 @@ void RunWithWindow(Dialog& dlg, const std::function<void()>& script) {
     std::thread worker([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         // A label's text is there from the first moment the window exists.
-        while (dlg.GetControlText(1001).empty() && std::chrono::steady_clock::now() < deadline) {
+        while (dlg.GetControlText(IDC_USB_NAME_LABEL).empty() &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         script();
@@ -89,10 +90,10 @@ TYPED_TEST_P(PanelContract, WithoutAWindowEveryOperationIsHarmless) {
     auto& dlg = this->m_dlg;
     const auto expectHarmless = [&] {
         ExpectNoWindowAnswers(dlg);
-        EXPECT_FALSE(dlg.ClickControl(1020));
+        EXPECT_FALSE(dlg.ClickControl(IDC_INCOMING_CALL));
         EXPECT_FALSE(dlg.SetControlText(IDC_SIGNAL, u"3"));
         EXPECT_FALSE(dlg.SetCheck(IDC_ROAM, true));
-        EXPECT_EQ(dlg.GetControlText(1001), u"");
+        EXPECT_EQ(dlg.GetControlText(IDC_USB_NAME_LABEL), u"");
         EXPECT_FALSE(dlg.CloseWindow());
     };
     expectHarmless();
@@ -198,19 +199,19 @@ TYPED_TEST_P(PanelContract, EveryControlClickedBeforeOneCycleIsCarriedOutInReque
 TYPED_TEST_P(PanelContract, EachControlTakesOnlyWhatItsKindTakes) {
     auto& dlg = this->m_dlg;
     RunWithWindow(dlg, [&] {
-        EXPECT_FALSE(dlg.SetControlText(1001, u"label"));  // a label
-        EXPECT_FALSE(dlg.SetControlText(1020, u"button"));
+        EXPECT_FALSE(dlg.SetControlText(IDC_USB_NAME_LABEL, u"label"));  // a label
+        EXPECT_FALSE(dlg.SetControlText(IDC_INCOMING_CALL, u"button"));
         EXPECT_FALSE(dlg.SetControlText(9999, u"nothing"));
         EXPECT_TRUE(dlg.SetControlText(IDC_CALL_STATE, u"read-only, yet typed into by code"));
         EXPECT_FALSE(dlg.SetCheck(IDC_SIGNAL, true));
-        EXPECT_FALSE(dlg.SetCheck(1020, true));
+        EXPECT_FALSE(dlg.SetCheck(IDC_INCOMING_CALL, true));
         EXPECT_FALSE(dlg.ClickControl(IDC_USB_NAME));
-        EXPECT_FALSE(dlg.ClickControl(1001));
-        EXPECT_FALSE(dlg.ClickControl(1022));  // a group box
+        EXPECT_FALSE(dlg.ClickControl(IDC_USB_NAME_LABEL));
+        EXPECT_FALSE(dlg.ClickControl(IDC_DETAILS_GROUP));  // a group box
         EXPECT_FALSE(dlg.ClickControl(9999));
         EXPECT_EQ(dlg.GetControlText(9999), u"");
-        EXPECT_EQ(dlg.GetControlText(1007), u"End Call");  // the template's text
-        EXPECT_TRUE(dlg.ClickControl(IDC_LAST_DIAL));      // a box that raises no request
+        EXPECT_EQ(dlg.GetControlText(IDC_END_CALL), u"End Call");  // the template's text
+        EXPECT_TRUE(dlg.ClickControl(IDC_LAST_DIAL));              // a box that raises no request
         EXPECT_FALSE(dlg.IsLastDialEnabled());
         EXPECT_EQ(this->CarryOut(), std::vector<DongleReport>());
     });

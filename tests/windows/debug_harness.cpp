@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "panel/panel_layout.h"
+
 namespace {
 
 constexpr wchar_t kPanelTitle[] = L"USB Dongle PELKO 2.5 Host Application";
-constexpr int kUsbNameField = 1000;
+constexpr int kUsbNameField = sonvik::IDC_USB_NAME;
 
 std::string Narrow(const std::wstring& text) {
     std::string narrow;

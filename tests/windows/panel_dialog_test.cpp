@@ -193,7 +193,7 @@ TEST(Win32Panel, EnterEndsTheDialogUnlessAPushButtonHasTheFocusAndEscapeCancels)
 
     CSonvikDlg dlg;
     RunPanel(dlg, [&](HWND hWnd) {
-        test::PressKey(hWnd, 1020, VK_RETURN);
+        test::PressKey(hWnd, IDC_INCOMING_CALL, VK_RETURN);
         for (int i = 0; i < 2000 && !dlg.GetRequestFlags().IsRaised(PlaceIncomingCall); ++i) {
             Sleep(1);
         }
