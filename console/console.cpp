@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include "common/file_io.h"
 #include "common/utf8_text.h"
 #include "hid/simulated/simulated_dongle.h"
 #include "panel/panel_fields.h"
@@ -40,10 +41,14 @@ void CConsole::HandleInputText(std::string_view piece) {
 }
 
 void CConsole::HandleLine(std::string_view line) {
+    if (m_bFirstLine) {
+        m_bFirstLine = false;
+        line = SkipByteOrderMark(line);
+    }
     ConsoleCommand command;
     std::string error;
     if (!ParseConsoleCommand(line, command, error) || !Execute(command, error)) {
-        m_write("error " + error);
+        m_write("error " + EscapeUnprintable(error));
     }
 }
 

@@ -48,6 +48,7 @@ class CConsole {
     bool ExecuteHandsFree(const ConsoleCommand& command, std::string& error);
 
     CLineSplitter m_lines;
+    bool m_bFirstLine = true;  // a byte order mark before it is taken off
     IConsolePanel& m_panel;
     CSimulatedDongle* m_pDongle;
     LineWriter m_write;

@@ -239,10 +239,13 @@ bool ParseReportBytes(std::string_view text, DongleReport& report) {
     return true;
 }
 
-bool ParseConsoleCommand(std::string_view line, ConsoleCommand& command, std::string& error) {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
+bool ParseConsoleCommand(std::string_view text, ConsoleCommand& command, std::string& error) {
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
     }
+    // A tab is a blank between words, as people expect.
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\t', ' ');
     command = ConsoleCommand{};
     std::string_view rest = line;
     const std::string_view name = NextWord(rest);

@@ -16,14 +16,18 @@ std::string Seconds(std::chrono::duration<double> time) {
 }
 
 std::string Counts(const std::vector<ScenarioResult>& results) {
-    const auto nFailures = std::count_if(results.begin(), results.end(),
-                                         [](const ScenarioResult& r) { return !r.bPassed; });
+    const auto nFailures =
+        std::count_if(results.begin(), results.end(),
+                      [](const ScenarioResult& r) { return !r.bPassed && !r.bSkipped; });
+    const auto nSkipped = std::count_if(results.begin(), results.end(),
+                                        [](const ScenarioResult& r) { return r.bSkipped; });
     std::chrono::duration<double> total{};
     for (const ScenarioResult& result : results) {
         total += result.time;
     }
     return "tests=\"" + std::to_string(results.size()) + "\" failures=\"" +
-           std::to_string(nFailures) + "\" errors=\"0\" time=\"" + Seconds(total) + "\"";
+           std::to_string(nFailures) + "\" errors=\"0\" skipped=\"" + std::to_string(nSkipped) +
+           "\" time=\"" + Seconds(total) + "\"";
 }
 
 }  // namespace
@@ -32,9 +36,26 @@ std::string EscapeXml(std::string_view text) {
     // Not UTF-8 (a file name on Linux may be any bytes): each byte past ASCII becomes '?'.
     const bool bUtf8 = DecodeUtf8(text).has_value();
     std::string escaped;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto nByte = static_cast<unsigned char>(c);
+        // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+        if (bUtf8 && text.substr(i, 2) == "\xEF\xBF" && i + 2 < text.size() &&
+            (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+            escaped += '?';
+            i += 2;
+            continue;
+        }
         switch (c) {
+            case '\t':
+                escaped += "&#9;";
+                break;
+            case '\n':
+                escaped += "&#10;";
+                break;
+            case '\r':
+                escaped += "&#13;";
+                break;
             case '&':
                 escaped += "&amp;";
                 break;
@@ -51,8 +72,7 @@ std::string EscapeXml(std::string_view text) {
                 escaped += "&apos;";
                 break;
             default:
-                if ((nByte < 0x20 && c != '\t' && c != '\n' && c != '\r') || nByte == 0x7F ||
-                    (nByte >= 0x80 && !bUtf8)) {
+                if (nByte < 0x20 || nByte == 0x7F || (nByte >= 0x80 && !bUtf8)) {
                     escaped += '?';
                 } else {
                     escaped += c;
@@ -68,6 +88,11 @@ std::string FormatJUnitReport(const std::vector<ScenarioResult>& results) {
     for (const ScenarioResult& result : results) {
         xml += "    <testcase classname=\"sonvik\" name=\"" + EscapeXml(result.path) +
                "\" time=\"" + Seconds(result.time) + "\"";
+        if (result.bSkipped) {
+            xml += ">\n      <skipped message=\"" + EscapeXml(result.failure) +
+                   "\"/>\n    </testcase>\n";
+            continue;
+        }
         if (result.bPassed) {
             xml += "/>\n";
             continue;

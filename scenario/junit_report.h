@@ -10,7 +10,8 @@ namespace sonvik {
 struct ScenarioResult {
     std::string path;
     bool bPassed = true;
-    std::string failure;  // "FILE:LINE: expected ..., last seen ..."
+    bool bSkipped = false;  // not started: the run was stopped before it
+    std::string failure;    // "FILE:LINE: expected ..., last seen ..."
     std::chrono::duration<double> time{};
 };
 
@@ -18,8 +19,10 @@ struct ScenarioResult {
 // servers read it.
 std::string FormatJUnitReport(const std::vector<ScenarioResult>& results);
 
-// Text as XML character data or an attribute's value: the five special characters escaped, the
-// control characters XML forbids and any byte that is not UTF-8 replaced.
+// Text as XML character data or an attribute's value: the five special characters escaped; tab,
+// line feed and carriage return as character references, so that an attribute keeps them; the
+// control characters and the two noncharacters (U+FFFE, U+FFFF) that XML forbids, and any byte
+// that is not UTF-8, replaced by '?'.
 std::string EscapeXml(std::string_view text);
 
 }  // namespace sonvik

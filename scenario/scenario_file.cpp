@@ -1,9 +1,10 @@
 #include "scenario/scenario_file.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
 
+#include "common/file_io.h"
 #include "common/utf8_text.h"
 #include "panel/panel_fields.h"
 
@@ -158,11 +159,15 @@ bool ParseStep(std::string_view line, ScenarioStep& step, std::string& error) {
 
 bool ParseScenario(std::string_view text, std::vector<ScenarioStep>& steps, ScenarioError& error) {
     steps.clear();
+    text = SkipByteOrderMark(text);
     int nLine = 0;
     while (!text.empty()) {
         ++nLine;
         const auto nEnd = text.find('\n');
-        const std::string_view line = TrimEnd(SkipBlanks(text.substr(0, nEnd)));
+        // A tab is a blank between words, as people expect.
+        std::string whole(text.substr(0, nEnd));
+        std::replace(whole.begin(), whole.end(), '\t', ' ');
+        const std::string_view line = TrimEnd(SkipBlanks(whole));
         text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
         if (line.empty() || line.front() == '#') {
             continue;
@@ -182,21 +187,23 @@ bool ParseScenario(std::string_view text, std::vector<ScenarioStep>& steps, Scen
 
 bool LoadScenarioFile(const std::string& path, ScenarioFile& file, std::string& error) {
     file.path = path;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = path + ":0: cannot be read";
-        return false;
-    }
-    std::string text(kMaxScenarioFileSize + 1, '\0');
-    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(stream.gcount()));
-    if (text.size() > kMaxScenarioFileSize) {
-        error = path + ":0: longer than 1 MiB";
-        return false;
+    // Only a regular file: a FIFO or a terminal would block the run, a directory is no scenario.
+    std::string text;
+    std::string reason;
+    switch (ReadRegularFile(path, kMaxScenarioFileSize, text, reason)) {
+        case ReadResult::Missing:
+            reason = "no such file";
+            [[fallthrough]];
+        case ReadResult::Failed:
+            error = EscapeUnprintable(path) + ":0: cannot be read: " + reason;
+            return false;
+        case ReadResult::Read:
+            break;
     }
     ScenarioError parseError;
     if (!ParseScenario(text, file.steps, parseError)) {
-        error = path + ":" + std::to_string(parseError.nLine) + ": " + parseError.what;
+        error = EscapeUnprintable(path) + ":" + std::to_string(parseError.nLine) + ": " +
+                EscapeUnprintable(parseError.what);
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include "scenario/scenario_run.h"
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
+#include "common/file_io.h"
 #include "phone/call_state_machine.h"
 
 namespace sonvik {
@@ -90,27 +90,33 @@ int CScenarioRun::Run(const std::vector<std::string>& paths,
     if (!LoadAll(paths, files, m_program.writeError)) {
         return kUsageError;
     }
-    std::ofstream junit;
-    if (junitPath && (junit.open(*junitPath, std::ios::binary | std::ios::trunc), !junit)) {
-        m_program.writeError(*junitPath + ": the JUnit file cannot be written");
+    // Known before a long run, not after it: the file can be written where it is to go.
+    std::string reason;
+    if (junitPath && !CanWriteFile(*junitPath, reason)) {
+        m_program.writeError(EscapeUnprintable(*junitPath) +
+                             ": the JUnit file cannot be written: " + reason);
         return kUsageError;
     }
     SetReportTrace(&m_log);
     std::vector<ScenarioResult> results;
     for (const ScenarioFile& file : files) {
         if (m_bStopAll) {
-            break;
+            // Not started: listed as skipped, so that the report counts every file asked for.
+            results.push_back({file.path, false, true, kStoppedFailure, {}});
+            continue;
         }
         results.push_back(RunFile(file));
         const ScenarioResult& result = results.back();
-        m_program.writeResult(result.bPassed ? "PASS " + result.path : "FAIL " + result.failure);
+        m_program.writeResult(result.bPassed ? "PASS " + EscapeUnprintable(result.path)
+                                             : "FAIL " + EscapeUnprintable(result.failure));
     }
     SetReportTrace(m_program.pTrace);
-    if (junit.is_open()) {
-        junit << FormatJUnitReport(results);
+    if (junitPath && !WriteWholeFile(*junitPath, FormatJUnitReport(results), reason)) {
+        m_program.writeError(EscapeUnprintable(*junitPath) +
+                             ": the JUnit file cannot be written: " + reason);
+        return kUsageError;
     }
-    const bool bAllPassed = results.size() == files.size() &&
-                            std::all_of(results.begin(), results.end(),
+    const bool bAllPassed = std::all_of(results.begin(), results.end(),
                                         [](const ScenarioResult& r) { return r.bPassed; });
     return bAllPassed ? 0 : 1;
 }
@@ -132,7 +138,7 @@ ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
         CFileSession session(*this, file, app, dongle.Simulated(), verdict);
         m_program.runSession(session);
     }
-    ScenarioResult result{file.path, verdict.bPassed, {}, Seconds(m_clock.Now() - start)};
+    ScenarioResult result{file.path, verdict.bPassed, false, {}, Seconds(m_clock.Now() - start)};
     if (!verdict.bPassed) {
         result.failure = file.path + ":" + std::to_string(verdict.nLine) + ": " + verdict.failure;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/file_io.h"
 #include "hid/dongle_listing.h"
 
 namespace sonvik {
@@ -39,6 +40,8 @@ bool CheckRunOptions(const CommandLine& options, std::string& error) {
         error = "--junit needs --run";
     } else if (options.bConsole && !options.runFiles.empty()) {
         error = "--run and --console cannot be used together";
+    } else if (options.bList && (options.bConsole || !options.runFiles.empty())) {
+        error = "--list lists and ends: it cannot be used with --run or --console";
     }
     return error.empty();
 }
@@ -190,6 +193,18 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
     for (const OptionRow& row : kOptions) {
         AddOption(app, row, options, error);
     }
+    // A missing value must not take the next option for its own: --trace --simulate would write a
+    // trace named "--simulate" and drive real hardware.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        const auto* pRow = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                        [&](const OptionRow& row) { return row.name == args[i]; });
+        if (pRow != std::end(kOptions) && !pRow->valueName.empty() &&
+            args[i + 1].starts_with("--")) {
+            error = std::string(args[i]) + " needs a value; one that starts with -- is given as " +
+                    std::string(args[i]) + "=" + std::string(args[i + 1]);
+            return false;
+        }
+    }
     // The library takes its arguments last first.
     std::vector<std::string> argv(args.rbegin(), args.rend());
     try {
@@ -198,7 +213,7 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
         const std::string what = mismatch.what();
         error = what.substr(0, what.find(':')) + " needs a value";
         return false;
-    } catch (const CLI::Error& other) {
+    } catch (const std::exception& other) {  // the library's other refusals
         error = other.what();
         return false;
     }
@@ -234,6 +249,7 @@ std::string OptionsHelp(bool bHasStandardError, std::uint32_t nDefaultVendorId,
 }
 
 bool ParseConfigText(std::string_view text, ConfigFile& config, std::string& error) {
+    text = SkipByteOrderMark(text);
     int nLine = 0;
     while (!text.empty()) {
         ++nLine;

@@ -1,8 +1,8 @@
 #include "session/program_start.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+
+#include "common/file_io.h"
 
 #ifndef SONVIK_DEFAULT_VENDOR_ID
 #error "the build sets SONVIK_DEFAULT_VENDOR_ID"
@@ -15,11 +15,12 @@ namespace sonvik {
 
 namespace {
 
+// An error names what the user gave, which may hold any bytes: they are shown escaped.
 ProgramStart Stop(int nExitCode, std::string message) {
     ProgramStart start;
     start.nExitCode = nExitCode;
     start.bError = nExitCode != 0;
-    start.message = std::move(message);
+    start.message = start.bError ? EscapeUnprintable(message) : std::move(message);
     return start;
 }
 
@@ -73,12 +74,17 @@ std::string VersionText() {
 }
 
 bool ReadConfigFile(const std::string& path, ConfigFile& config, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
-        return true;
+    std::string text;
+    switch (ReadRegularFile(path, kMaxConfigFileSize, text, error)) {
+        case ReadResult::Missing:
+            return true;
+        case ReadResult::Failed:
+            error = path + ": " + error;
+            return false;
+        case ReadResult::Read:
+            break;
     }
-    const std::string text(std::istreambuf_iterator<char>(file), {});
-    if (!ParseConfigText(text, config, error)) {
+    if (!ParseConfigText(SkipByteOrderMark(text), config, error)) {
         error = path + ": " + error;
         return false;
     }

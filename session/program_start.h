@@ -24,8 +24,10 @@ struct ProgramPlatform {
 using ConfigReader =
     std::function<bool(const CommandLine& options, ConfigFile& config, std::string& error)>;
 
-// The configuration file's IDs; a missing file is no configuration, an unreadable line an error
-// that names the file.
+// The configuration file's IDs; a missing file is no configuration. A file that is not a
+// regular file, cannot be read, is longer than kMaxConfigFileSize or has a line that cannot be
+// understood is an error that names the file.
+inline constexpr std::size_t kMaxConfigFileSize = 64 * 1024;
 bool ReadConfigFile(const std::string& path, ConfigFile& config, std::string& error);
 
 // What the command line and the configuration come to: run with these options and IDs, or stop

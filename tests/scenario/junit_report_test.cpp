@@ -5,12 +5,18 @@
 namespace sonvik {
 namespace {
 
-TEST(JUnitReport, CountsTheFilesAndCarriesEachFailure) {
+TEST(JUnitReport, CountsTheFilesAndCarriesEachFailureAndEachFileNotRun) {
     const std::string xml = FormatJUnitReport({
-        {"a.txt", true, {}, std::chrono::duration<double>(0.25)},
-        {"b.txt", false, "b.txt:3: expected out 02, last seen \"x\"", {}},
+        {"a.txt", true, false, {}, std::chrono::duration<double>(0.25)},
+        {"b.txt", false, false, "b.txt:3: expected out 02, last seen \"x\"", {}},
+        {"c.txt", false, true, "the run was stopped", {}},
     });
-    EXPECT_NE(xml.find("<testsuites tests=\"2\" failures=\"1\" errors=\"0\" time=\"0.250\">"),
+    EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+                       "time=\"0.250\">"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"sonvik\" name=\"c.txt\" time=\"0.000\">\n"
+                       "      <skipped message=\"the run was stopped\"/>\n    </testcase>"),
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<testcase classname=\"sonvik\" name=\"a.txt\" time=\"0.250\"/>"),
@@ -28,7 +34,10 @@ TEST(JUnitReport, TextIsEscapedAndNothingXmlForbidsGetsThrough) {
         {"Op\xC3\xA9rateur", "Op\xC3\xA9rateur"},  // UTF-8 kept
         {"Op\xE9rateur", "Op?rateur"},             // not UTF-8: the byte replaced
         {std::string_view("a\0b\x1b\x7f", 5), "a?b??"},
-        {"tab\tend", "tab\tend"},
+        // Kept through an attribute's normalisation, which would make them blanks.
+        {"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
+        // The two noncharacters XML forbids; their neighbours are allowed.
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF\xBD", "x?y?z\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapeXml(c.text), c.escaped) << c.text;

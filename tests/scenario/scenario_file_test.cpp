@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "panel/panel_layout.h"
 
 namespace sonvik {
@@ -106,11 +108,33 @@ TEST(ScenarioFile, AnyLineThatIsNotAStepMakesTheFileInvalidAtThatLine) {
     }
 }
 
+// What Windows editors and people write: a byte order mark, tabs between words, an indented
+// comment; and what a terminal must not be sent: the bytes of an unknown command, escaped.
+TEST(ScenarioFile, AByteOrderMarkAndTabsAreReadAsPeopleMeanThem) {
+    std::vector<ScenarioStep> steps;
+    ScenarioError error;
+    ASSERT_TRUE(ParseScenario("\xEF\xBB\xBFpress\tEndCall\n  # note\nexpect\tout 02\twithin\t5\n",
+                              steps, error))
+        << error.what;
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].command.kind, ConsoleCommand::Kind::Press);
+    EXPECT_EQ(steps[1].wait, std::chrono::milliseconds(5));
+
+    ScenarioFile file;
+    std::string message;
+    const std::string path = ::testing::TempDir() + "escape.txt";
+    std::ofstream(path) << "\x1b[31mRED\x1b[0m\x07\n";
+    EXPECT_FALSE(LoadScenarioFile(path, file, message));
+    EXPECT_EQ(message, path + ":1: unknown command '\\x1b[31mRED\\x1b[0m\\x07'");
+}
+
 TEST(ScenarioFile, LoadingNamesTheFileAndLineOrSaysItCannotBeRead) {
     ScenarioFile file;
     std::string error;
     EXPECT_FALSE(LoadScenarioFile("no/such/file.txt", file, error));
-    EXPECT_EQ(error, "no/such/file.txt:0: cannot be read");
+    EXPECT_EQ(error, "no/such/file.txt:0: cannot be read: no such file");
+    EXPECT_FALSE(LoadScenarioFile(SONVIK_SOURCE_DIR "/tests", file, error));
+    EXPECT_EQ(error, SONVIK_SOURCE_DIR "/tests:0: cannot be read: is a directory");
     const std::string invalid = SONVIK_SOURCE_DIR "/tests/scenario/invalid.txt";
     EXPECT_FALSE(LoadScenarioFile(invalid, file, error));
     EXPECT_EQ(error.rfind(invalid + ":4: ", 0), 0u) << error;

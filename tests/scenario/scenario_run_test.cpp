@@ -116,9 +116,18 @@ TEST_F(ScenarioRunTest, StoppingFailsTheFileRunningAndStartsNoOther) {
         run.Stop();
     });
     const std::string waits = kFixtures + "waits_long.txt";
-    EXPECT_EQ(run.Run({waits, kFixtures + "leaves_a_call_active.txt"}, std::nullopt), 1);
+    const std::string junit = ::testing::TempDir() + "stopped.xml";
+    EXPECT_EQ(run.Run({waits, kFixtures + "leaves_a_call_active.txt"}, junit), 1);
     stopper.join();
     EXPECT_EQ(m_results, std::vector<std::string>{"FAIL " + waits + ":2: the run was stopped"});
+    // The file never started is in the report too, as skipped.
+    const std::string xml = ReadFile(junit);
+    EXPECT_NE(xml.find("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"1\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("leaves_a_call_active.txt\" time=\"0.000\">\n      <skipped message=\"the "
+                       "run was stopped\"/>"),
+              std::string::npos)
+        << xml;
 }
 
 TEST_F(ScenarioRunTest, WithNoDongleEachFileFailsAfterItsWait) {
@@ -135,8 +144,8 @@ TEST_F(ScenarioRunTest, WithNoDongleEachFileFailsAfterItsWait) {
 
 TEST_F(ScenarioRunTest, AJUnitFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
     EXPECT_EQ(Run({kFixtures + "fail.txt"}, "no/such/folder/junit.xml"), kUsageError);
-    EXPECT_EQ(m_errors, std::vector<std::string>{
-                            "no/such/folder/junit.xml: the JUnit file cannot be written"});
+    EXPECT_EQ(m_errors, std::vector<std::string>{"no/such/folder/junit.xml: the JUnit file cannot "
+                                                 "be written: No such file or directory"});
     EXPECT_TRUE(m_results.empty());
 }
 
