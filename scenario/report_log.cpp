@@ -63,6 +63,11 @@ std::optional<std::size_t> CReportLog::FindInput(std::size_t nFrom,
     return Find(m_input, nFrom, report);
 }
 
+std::optional<DongleReport> CReportLog::OutputAt(std::size_t nIndex) const {
+    std::lock_guard lock(m_mutex);
+    return nIndex < m_output.size() ? std::optional(m_output[nIndex]) : std::nullopt;
+}
+
 std::optional<DongleReport> CReportLog::LastOutput(std::size_t nFrom) const {
     std::lock_guard lock(m_mutex);
     return Last(m_output, nFrom);

@@ -28,6 +28,8 @@ class CReportLog : public IReportTrace {
     // The first report from nFrom on that equals the one given: its index.
     std::optional<std::size_t> FindOutput(std::size_t nFrom, const DongleReport& report) const;
     std::optional<std::size_t> FindInput(std::size_t nFrom, const DongleReport& report) const;
+    // The output report at that index, if there is one yet.
+    std::optional<DongleReport> OutputAt(std::size_t nIndex) const;
     // The latest report from nFrom on, if any.
     std::optional<DongleReport> LastOutput(std::size_t nFrom) const;
     std::optional<DongleReport> LastInput(std::size_t nFrom) const;

@@ -36,7 +36,12 @@ std::string SeenReport(std::string_view direction, const std::optional<DongleRep
 ScenarioVerdict CScenarioRunner::Run(const std::vector<ScenarioStep>& steps) {
     m_nOutputFrom = m_parts.log.OutputCount();
     m_nInputFrom = m_parts.log.InputCount();
+    m_nCommandStart = m_nOutputFrom;
+    m_matchedOutputs.clear();
     for (const ScenarioStep& step : steps) {
+        if (step.kind == Kind::Command) {
+            m_nCommandStart = m_parts.log.OutputCount();
+        }
         std::string failure = IsStopped() ? kStoppedFailure : RunStep(step);
         if (!failure.empty()) {
             TraceNote("step " + std::to_string(step.nLine) + " failed: " + failure);
@@ -89,6 +94,9 @@ std::string CScenarioRunner::ExpectReport(const ScenarioStep& step) {
     });
     if (bMatched) {
         nFrom = *nFound + 1;
+        if (bOutput) {
+            m_matchedOutputs.insert(*nFound);
+        }
         return {};
     }
     if (IsStopped()) {
@@ -114,12 +122,23 @@ std::string CScenarioRunner::ExpectPanel(const ScenarioStep& step) {
 }
 
 std::string CScenarioRunner::ExpectNoOutput(const ScenarioStep& step) {
-    const std::size_t nBefore = m_parts.log.OutputCount();
-    if (!WaitFor(step.wait, [&] { return m_parts.log.OutputCount() > nBefore; })) {
+    std::optional<std::size_t> nUnexpected;
+    if (!WaitFor(step.wait, [&] {
+            return (nUnexpected = FindUnexpectedOutput(m_nCommandStart)).has_value();
+        })) {
         return IsStopped() ? kStoppedFailure : std::string();
     }
     return "expected no out" + Within(step.wait) + ", last seen " +
-           SeenReport("out", m_parts.log.LastOutput(nBefore));
+           SeenReport("out", m_parts.log.OutputAt(*nUnexpected));
+}
+
+std::optional<std::size_t> CScenarioRunner::FindUnexpectedOutput(std::size_t nFrom) const {
+    for (std::size_t n = nFrom; n < m_parts.log.OutputCount(); ++n) {
+        if (!m_matchedOutputs.contains(n)) {
+            return n;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string CScenarioRunner::Wait(const ScenarioStep& step) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,18 @@ class CScenarioRunner {
     bool IsStopped() const { return m_parts.bStop.load(std::memory_order_acquire); }
 
     bool IsSkipped(const ScenarioStep& step) const;
+    // The first output report from nFrom on that no "expect out" has matched, if any.
+    std::optional<std::size_t> FindUnexpectedOutput(std::size_t nFrom) const;
     bool IsHandled(std::size_t nInput) const;
 
     Parts m_parts;
     std::size_t m_nOutputFrom = 0;  // where the next "expect out" starts looking
     std::size_t m_nInputFrom = 0;
+    // Where the output reports stood when the last command began (or the file, before any): an
+    // "expect no out" counts every report the last command caused that no "expect out" matched,
+    // whenever it was sent, so that a reply sent before the check began is seen.
+    std::size_t m_nCommandStart = 0;
+    std::set<std::size_t> m_matchedOutputs;  // the output reports "expect out" steps matched
 };
 
 inline constexpr const char* kStoppedFailure = "the run was stopped";

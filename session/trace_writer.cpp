@@ -1,5 +1,7 @@
 #include "session/trace_writer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "protocol/report_description.h"
@@ -7,8 +9,14 @@
 
 namespace sonvik {
 
-CTraceWriter::CTraceWriter(std::FILE* pFile, ProgramClock::time_point start)
-    : m_pFile(pFile), m_start(start) {}
+CTraceWriter::CTraceWriter(std::FILE* pFile, ProgramClock::time_point start,
+                           FailureHandler onFailure)
+    : m_pFile(pFile), m_start(start), m_onFailure(std::move(onFailure)) {}
+
+bool CTraceWriter::HasFailed() {
+    std::lock_guard lock(m_mutex);
+    return m_bFailed;
+}
 
 namespace {
 
@@ -43,8 +51,15 @@ void CTraceWriter::WriteLine(std::string_view kind, std::string_view text) {
     std::string line = szSeconds;
     line.append(kind).append(" ").append(text).append("\n");
     std::lock_guard lock(m_mutex);
-    std::fwrite(line.data(), 1, line.size(), m_pFile);
-    std::fflush(m_pFile);
+    errno = 0;
+    const bool bWritten = std::fwrite(line.data(), 1, line.size(), m_pFile) == line.size() &&
+                          std::fflush(m_pFile) == 0;
+    if (!bWritten && !m_bFailed) {
+        m_bFailed = true;
+        if (m_onFailure) {
+            m_onFailure(errno != 0 ? std::strerror(errno) : "the write failed");
+        }
+    }
 }
 
 CProgramTrace::CProgramTrace(CTraceWriter& writer, std::span<const std::string_view> args) {

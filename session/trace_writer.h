@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -20,18 +21,27 @@ using ProgramClock = std::chrono::steady_clock;
 //   12.900 note dongle given up
 class CTraceWriter : public IReportTrace {
   public:
-    CTraceWriter(std::FILE* pFile, ProgramClock::time_point start);
+    // onFailure is told once, with the system's reason, when a line cannot be written: the
+    // trace is then incomplete, and the program's run must not end as if it were whole.
+    using FailureHandler = std::function<void(std::string_view reason)>;
+
+    CTraceWriter(std::FILE* pFile, ProgramClock::time_point start, FailureHandler onFailure = {});
 
     void OnOutputReport(const DongleReport& report, bool bSent) override;
     void OnInputReport(const DongleReport& report) override;
     void OnNote(std::string_view text) override;
+
+    // True once a line could not be written.
+    bool HasFailed();
 
   private:
     void WriteLine(std::string_view kind, std::string_view text);
 
     std::FILE* m_pFile;
     ProgramClock::time_point m_start;
+    FailureHandler m_onFailure;
     std::mutex m_mutex;  // the worker and the panel's thread both send
+    bool m_bFailed = false;
 };
 
 // The trace installed for the program's run: a note of the start, with the version and the

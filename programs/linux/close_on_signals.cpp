@@ -28,6 +28,7 @@ void SetHandler(void (*pHandler)(int)) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);  // the terminal closed, an ssh session dropped
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ class QSocketNotifier;
 
 namespace sonvik {
 
-// SIGTERM and SIGINT end the program as the close box does: the handler only writes a byte to
-// a pipe, and the window's thread, seeing it, closes the window, so that the dongle hears the
+// SIGTERM, SIGINT and SIGHUP end the program as the close box does: the handler only writes a byte
+// to a pipe, and the window's thread, seeing it, closes the window, so that the dongle hears the
 // host leave, the worker stops and "Exit application" is written. The handlers are restored
 // when the object goes.
 class CCloseOnSignals : public QObject {

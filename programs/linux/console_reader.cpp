@@ -46,9 +46,13 @@ void CConsoleReader::Read() {
 
 void CLineWriter::operator()(std::string_view line) {
     std::lock_guard lock(m_mutex);
-    std::fwrite(line.data(), 1, line.size(), m_pStream);
-    std::fputc('\n', m_pStream);
-    std::fflush(m_pStream);
+    errno = 0;
+    const bool bWritten = std::fwrite(line.data(), 1, line.size(), m_pStream) == line.size() &&
+                          std::fputc('\n', m_pStream) != EOF && std::fflush(m_pStream) == 0;
+    if (!bWritten && m_pStream == stdout && errno != 0) {
+        int nNone = 0;
+        g_nStandardOutputError.compare_exchange_strong(nNone, errno);
+    }
 }
 
 }  // namespace sonvik

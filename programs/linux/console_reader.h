@@ -32,7 +32,11 @@ class CConsoleReader : public IInputReader {
     std::thread m_thread;
 };
 
-// Whole lines to a stdio stream from several threads, each flushed at once.
+// The reason of the first line that could not be written to standard output, 0 when none.
+inline std::atomic<int> g_nStandardOutputError{0};
+
+// Whole lines to a stdio stream from several threads, each flushed at once. A line that cannot
+// be written leaves the stream's error set, for the program's end to find.
 class CLineWriter {
   public:
     explicit CLineWriter(std::FILE* pStream) : m_pStream(pStream) {}

@@ -2,6 +2,7 @@
 // the Qt application in place of the framework, hidraw (or the simulated dongle) for hid.dll.
 #include <QApplication>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
 #include "common/stream_debug_sink.h"
 #include "programs/linux/linux_host.h"
 #include "programs/linux/program_options.h"
@@ -42,12 +44,28 @@ void DrawOffscreenWithoutDisplay() {
     }
 }
 
+// What was written to standard output must have arrived: a full disk or a reader gone (a pipe
+// into head) is an error, as the GNU tools make it, never a silent success.
+int CheckStandardOutput(int nExit) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int nError = errno != 0 ? errno : g_nStandardOutputError.load();
+        std::fprintf(stderr, "sonvik: standard output cannot be written: %s\n",
+                     nError != 0 ? std::strerror(nError) : "the write failed");
+        return kUsageError;
+    }
+    return nExit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (a pipe into head) is a write error, not the end of the run: the
+    // run goes on, the dongle hears the host leave, and the results are written.
+    std::signal(SIGPIPE, SIG_IGN);
     ProgramStart start;
     if (const int nExit = ReadProgramOptions(argc, argv, start); nExit >= 0) {
-        return nExit;
+        return CheckStandardOutput(nExit);
     }
     CStreamDebugSink stderrSink(stderr);
     if (start.options.bDebug) {
@@ -57,7 +75,11 @@ int main(int argc, char** argv) {
     if (start.options.traceFile && !(pTraceFile = OpenTraceFile(*start.options.traceFile))) {
         return kUsageError;
     }
-    CTraceWriter traceWriter(pTraceFile, kProgramStart);
+    CTraceWriter traceWriter(pTraceFile, kProgramStart, [&](std::string_view reason) {
+        std::fprintf(stderr, "sonvik: the trace file '%s' cannot be written: %.*s\n",
+                     EscapeUnprintable(*start.options.traceFile).c_str(),
+                     static_cast<int>(reason.size()), reason.data());
+    });
     std::optional<CProgramTrace> trace;
     if (pTraceFile != nullptr) {
         trace.emplace(traceWriter, std::vector<std::string_view>(argv + 1, argv + argc));
@@ -76,9 +98,10 @@ int main(int argc, char** argv) {
         nExit = wiring.Run(pTraceFile != nullptr ? &traceWriter : nullptr);
     }
     trace.reset();  // its end note after the leaving report
-    if (pTraceFile != nullptr && pTraceFile != stdout) {
-        std::fclose(pTraceFile);
+    if (traceWriter.HasFailed() ||
+        (pTraceFile != nullptr && pTraceFile != stdout && std::fclose(pTraceFile) != 0)) {
+        nExit = kUsageError;  // the trace is incomplete: said on standard error as it happened
     }
     SetDebugSink(nullptr);
-    return nExit;
+    return CheckStandardOutput(nExit);
 }

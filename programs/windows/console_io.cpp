@@ -68,7 +68,10 @@ void CLineWriter::operator()(std::string_view line) {
     const std::string whole = std::string(line) + "\r\n";
     std::lock_guard lock(m_mutex);
     DWORD nWritten = 0;
-    WriteFile(m_hOutput, whole.data(), static_cast<DWORD>(whole.size()), &nWritten, nullptr);
+    if (!WriteFile(m_hOutput, whole.data(), static_cast<DWORD>(whole.size()), &nWritten, nullptr) ||
+        nWritten != whole.size()) {
+        m_bFailed = true;
+    }
 }
 
 }  // namespace sonvik::win32

@@ -51,9 +51,16 @@ class CLineWriter {
     explicit CLineWriter(DWORD nStdHandle) : m_hOutput(GetStdHandle(nStdHandle)) {}
     void operator()(std::string_view line);
 
+    // True once a line could not be written: a full disk, a reader gone.
+    bool HasFailed() {
+        std::lock_guard lock(m_mutex);
+        return m_bFailed;
+    }
+
   private:
     HANDLE m_hOutput;
     std::mutex m_mutex;
+    bool m_bFailed = false;
 };
 
 }  // namespace sonvik::win32

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/file_io.h"
 #include "panel/win32/sonvik_dlg.h"
 #include "programs/windows/console_io.h"
 #include "programs/windows/registry_ids.h"
@@ -22,25 +23,27 @@ std::wstring Widen(const std::string& utf8) {
     return wide;
 }
 
-// Text of whole lines to a standard handle, a line at a time (with the console's line ends).
-void WriteLines(DWORD nStdHandle, std::string_view lines) {
+// Text of whole lines to a standard handle, a line at a time (with the console's line ends);
+// false when any could not be written.
+bool WriteLines(DWORD nStdHandle, std::string_view lines) {
     CLineWriter writeLine(nStdHandle);
     while (!lines.empty()) {
         const auto nEnd = std::min(lines.find('\n'), lines.size());
         writeLine(lines.substr(0, nEnd));
         lines.remove_prefix(std::min(nEnd + 1, lines.size()));
     }
+    return !writeLine.HasFailed();
 }
 
 // On the standard handle when there is one (a script, a pipe, a console), so that an unattended
-// run never waits on a message box; else in one.
-void ShowMessage(const std::string& text, UINT nIcon) {
+// run never waits on a message box; else in one. False when the handle would not take it.
+bool ShowMessage(const std::string& text, UINT nIcon) {
     const DWORD nStdHandle = nIcon == MB_ICONERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
     if (HasStandardHandle(nStdHandle)) {
-        WriteLines(nStdHandle, text);
-        return;
+        return WriteLines(nStdHandle, text);
     }
     MessageBoxW(nullptr, Widen(text).c_str(), L"Sonvik", MB_OK | nIcon);
+    return true;
 }
 
 }  // namespace
@@ -65,8 +68,9 @@ bool CSonvikWinApp::ReadOptions(ProgramStart& start) {
                                  return true;
                              });
     if (!start.bRun) {
-        ShowMessage(start.message, start.bError ? MB_ICONERROR : MB_ICONINFORMATION);
-        m_nExitCode = start.nExitCode;
+        const bool bShown =
+            ShowMessage(start.message, start.bError ? MB_ICONERROR : MB_ICONINFORMATION);
+        m_nExitCode = bShown ? start.nExitCode : kUsageError;
     }
     return start.bRun;
 }
@@ -88,7 +92,10 @@ bool CSonvikWinApp::OpenTrace(const CommandLine& options) {
         m_nExitCode = kUsageError;
         return false;
     }
-    m_traceWriter.emplace(m_pTraceFile, kProgramStart);
+    m_traceWriter.emplace(m_pTraceFile, kProgramStart, [this, options](std::string_view reason) {
+        m_host.StandardError()("The trace file '" + EscapeUnprintable(*options.traceFile) +
+                               "' cannot be written: " + std::string(reason));
+    });
     const std::vector<std::string_view> args(m_args.begin(), m_args.end());
     m_trace.emplace(*m_traceWriter, args);
     return true;
@@ -105,6 +112,10 @@ BOOL CSonvikWinApp::InitInstance() {
     m_wiring.emplace(m_host, std::move(start));
     m_nExitCode = m_wiring->Run(m_traceWriter ? &*m_traceWriter : nullptr);
     m_trace.reset();  // its end note after the leaving report
+    // A result that did not arrive fails the run: said as it happened for the trace.
+    if ((m_traceWriter && m_traceWriter->HasFailed()) || m_host.StandardOutputFailed()) {
+        m_nExitCode = kUsageError;
+    }
     return FALSE;
 }
 

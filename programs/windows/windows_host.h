@@ -17,6 +17,7 @@ class CWindowsHost final : public IProgramHost {
     std::unique_ptr<IInputReader> ReadStandardInput(IInputReader::TextHandler onText) override;
     LineWriter StandardOutput() override { return std::ref(m_stdout); }
     LineWriter StandardError() override { return std::ref(m_stderr); }
+    bool StandardOutputFailed() { return m_stdout.HasFailed(); }
     StopGuard StopOnSignals(std::function<void()>) override { return nullptr; }
 
   private:

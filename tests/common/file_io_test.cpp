@@ -44,10 +44,10 @@ TEST_F(FileIo, OnlyARegularFileIsReadAndOnlyUpToItsBound) {
     std::ofstream(Path("small")) << "0123456789";
     std::ofstream(Path("large")) << std::string(100, 'x');
     fs::create_directory(Path("folder"));
+#ifndef _WIN32  // links and FIFOs as a Linux user meets them
     fs::create_symlink(Path("small"), Path("link"));
     fs::create_symlink(Path("nowhere"), Path("dangling"));
     fs::create_symlink(Path("loop"), Path("loop"));
-#ifndef _WIN32
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
 #endif
     const struct {
@@ -56,13 +56,13 @@ TEST_F(FileIo, OnlyARegularFileIsReadAndOnlyUpToItsBound) {
         const char* pszError;
     } cases[] = {
         {Path("small"), ReadResult::Read, ""},
-        {Path("link"), ReadResult::Read, ""},
         {Path("absent"), ReadResult::Missing, ""},
-        {Path("dangling"), ReadResult::Missing, ""},
         {Path("large"), ReadResult::Failed, "longer than 50 bytes"},
         {Path("folder"), ReadResult::Failed, "is a directory"},
-        {Path("loop"), ReadResult::Failed, "Too many levels of symbolic links"},
 #ifndef _WIN32
+        {Path("link"), ReadResult::Read, ""},
+        {Path("dangling"), ReadResult::Missing, ""},
+        {Path("loop"), ReadResult::Failed, "Too many levels of symbolic links"},
         {Path("fifo"), ReadResult::Failed, "is not a regular file"},
         {"/dev/zero", ReadResult::Failed, "is not a regular file"},
 #endif

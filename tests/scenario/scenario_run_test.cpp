@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "poll/poll_fixture.h"
@@ -76,6 +77,59 @@ TEST_P(ScenarioLibrary, PassesOverTheSimulatedDongle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ScenarioLibrary, ::testing::ValuesIn(LibraryFiles()),
+                         [](const auto& param) {
+                             return std::filesystem::path(param.param).stem().string();
+                         });
+
+// Each library file's first quiet check can fail: a report the host sends in reply to the last
+// command before it, however soon, counts against it. The reply here is the signal strength,
+// sent by a press put in after that command.
+class ScenarioQuietCheck : public ScenarioLibrary {};
+
+TEST_P(ScenarioQuietCheck, FailsOnAReplyToTheCommandBeforeIt) {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(GetParam()));
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    const auto quiet = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("expect no out");
+    });
+    ASSERT_NE(quiet, lines.end());
+    const auto command =
+        std::find_if(std::make_reverse_iterator(quiet), lines.rend(), [](const std::string& line) {
+            return !line.empty() && !line.starts_with("#") && !line.starts_with("expect ") &&
+                   !line.starts_with("wait ");
+        });
+    ASSERT_NE(command, lines.rend());
+    const auto nQuietLine = (quiet - lines.begin()) + 2;  // counted from 1, after the insertion
+    lines.insert(command.base(), "press SendSignal");
+    const std::string variant = ::testing::TempDir() + "sonvik_quiet_" +
+                                std::filesystem::path(GetParam()).filename().string();
+    std::ofstream out(variant);
+    for (const std::string& line : lines) {
+        out << line << "\n";
+    }
+    out.close();
+    EXPECT_EQ(Run({variant}), 1);
+    ASSERT_EQ(m_results.size(), 1u);
+    EXPECT_EQ(m_results[0].rfind("FAIL " + variant + ":" + std::to_string(nQuietLine) +
+                                     ": expected no out within 300 ms, last seen out 02 03 00 ",
+                                 0),
+              0u)
+        << m_results[0];
+}
+
+// The library's files that have a quiet check.
+std::vector<std::string> FilesWithQuietChecks() {
+    std::vector<std::string> paths = LibraryFiles();
+    std::erase_if(paths, [](const std::string& path) {
+        return ReadFile(path).find("\nexpect no out") == std::string::npos;
+    });
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScenarioQuietCheck, ::testing::ValuesIn(FilesWithQuietChecks()),
                          [](const auto& param) {
                              return std::filesystem::path(param.param).stem().string();
                          });

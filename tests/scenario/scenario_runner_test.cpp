@@ -153,6 +153,47 @@ TEST_F(ScenarioRunnerTest, ExpectNoOutPassesOnSilenceAndFailsOnAnyReport) {
     EXPECT_EQ(m_clock.Elapsed(), 300ms);  // failed as the report came, not at the end
 }
 
+// A reply to the last command that came before the check began counts against it: here the
+// unit's request and the host's reply arrive together, while "expect in" waits.
+TEST_F(ScenarioRunnerTest, ExpectNoOutCountsAReplySentBeforeItBegan) {
+    m_clock.At(5ms, [this] {
+        m_log.OnOutputReport(Leading({2, 2, 1}), true);  // before the command: no reply to it
+    });
+    m_clock.At(20ms, [this] {
+        m_log.OnOutputReport(Leading({2, 8, 2}), true);
+        m_log.OnInputReport(Leading({2, 1, 5}));
+    });
+    const ScenarioVerdict verdict =
+        Run("wait 10\n"
+            "set signal 4\n"
+            "expect in 02 01 05\n"
+            "expect no out within 300\n");
+    EXPECT_FALSE(verdict.bPassed);
+    EXPECT_EQ(verdict.nLine, 4);
+    EXPECT_NE(verdict.failure.find("expected no out within 300 ms, last seen out 02 08 02 "),
+              std::string::npos)
+        << verdict.failure;
+    EXPECT_EQ(m_clock.Elapsed(), 20ms);  // at once: the reply was there before the check
+}
+
+// What an "expect out" matched is expected, and what came before the last command is not its
+// reply: neither counts.
+TEST_F(ScenarioRunnerTest, ExpectNoOutPassesWhenEveryReplyWasExpected) {
+    m_clock.At(5ms, [this] { m_log.OnOutputReport(Leading({2, 2, 1}), true); });
+    m_clock.At(20ms, [this] {
+        m_log.OnOutputReport(Leading({2, 8, 2}), true);
+        m_log.OnInputReport(Leading({2, 1, 5}));
+    });
+    const ScenarioVerdict verdict =
+        Run("wait 10\n"
+            "set signal 4\n"
+            "expect in 02 01 05\n"
+            "expect out 02 08 02\n"
+            "expect no out within 300\n");
+    EXPECT_TRUE(verdict.bPassed) << verdict.failure;
+    EXPECT_EQ(m_clock.Elapsed(), 320ms);
+}
+
 TEST_F(ScenarioRunnerTest, ExpectPanelWaitsForTheExactText) {
     m_panel.m_texts[IDC_CALL_STATE] = u"No Call";
     m_clock.At(60ms, [this] { m_panel.m_texts[IDC_CALL_STATE] = u"Incoming Call"; });

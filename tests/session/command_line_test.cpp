@@ -34,24 +34,50 @@ TEST(CommandLine, ReadsIdsInHexOrDecimalAndTheFlags) {
 TEST(CommandLine, ReadsScenarioRunsAndTheDongleChoice) {
     CommandLine options;
     std::string error;
-    ASSERT_TRUE(Parse(
-        {"--run", "a.txt", "--run=b c.txt", "--junit", "j.xml", "--list", "--device", "1-2.3"},
-        options, error))
+    ASSERT_TRUE(Parse({"--run", "a.txt", "--run=b c.txt", "--junit", "j.xml", "--device", "1-2.3",
+                       "--trace=--odd name"},
+                      options, error))
         << error;
     EXPECT_EQ(options.runFiles, (std::vector<std::string>{"a.txt", "b c.txt"}));
     EXPECT_EQ(options.junitFile, "j.xml");
-    EXPECT_TRUE(options.bList);
     EXPECT_EQ(options.device, "1-2.3");
+    EXPECT_EQ(options.traceFile, "--odd name");  // a value that starts with --, given with =
+    ASSERT_TRUE(Parse({"--list", "--device", "1-2.3"}, options, error)) << error;
+    EXPECT_TRUE(options.bList);
 }
 
 TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
     const std::vector<std::vector<std::string_view>> kBad = {
-        {"--vid"},          {"--vid", ""},    {"--vid=0x"},         {"--vid", "0x10000"},
-        {"--pid", "65536"}, {"--pid", "-1"},  {"--pid", "12ab"},    {"--vid", "0xg1"},
-        {"--pid", " 12"},   {"--vid", "1e3"}, {"--frobnicate"},     {"extra"},
-        {"--vid=0x0A12x"},  {"--pid=+5"},     {"--trace"},          {"--trace="},
-        {"--run"},          {"--run="},       {"--junit", "j.xml"}, {"--run", "a.txt", "--console"},
-        {"--device"},       {"--device="},    {"--device", "a b"},  {"--device", "tab\there"},
+        {"--vid"},
+        {"--vid", ""},
+        {"--vid=0x"},
+        {"--vid", "0x10000"},
+        {"--pid", "65536"},
+        {"--pid", "-1"},
+        {"--pid", "12ab"},
+        {"--vid", "0xg1"},
+        {"--pid", " 12"},
+        {"--vid", "1e3"},
+        {"--frobnicate"},
+        {"extra"},
+        {"--vid=0x0A12x"},
+        {"--pid=+5"},
+        {"--trace"},
+        {"--trace="},
+        {"--run"},
+        {"--run="},
+        {"--junit", "j.xml"},
+        {"--run", "a.txt", "--console"},
+        {"--device"},
+        {"--device="},
+        {"--device", "a b"},
+        {"--device", "tab\there"},
+        // A missing value does not take the next option; --list does not go with a run.
+        {"--trace", "--simulate"},
+        {"--device", "--list"},
+        {"--list", "--run", "a.txt"},
+        {"--list", "--console"},
+        {"--"},
     };
     for (const auto& args : kBad) {
         CommandLine options;
