@@ -165,6 +165,8 @@ void RunPollCycle(PollState& state) {
     ReadProductName(state, transport);
     ReadAndDispatchEvent(state, transport);
     ShowLinkStates(state);
+    state.m_nSynchronisationsShown.store(state.m_nSynchronisations.load(std::memory_order_acquire),
+                                         std::memory_order_release);
     CarryOutRequests(transport, Panel(state), state.GetDevice());
 }
 

@@ -27,6 +27,8 @@ struct PollState {
     std::atomic<std::int32_t> m_bRunning{0};
     // How many times a dongle was opened and brought up to date, for whoever waits for that.
     std::atomic<std::uint32_t> m_nSynchronisations{0};
+    // The synchronisations whose cycle has ended, the panel's four fields showing the dongle.
+    std::atomic<std::uint32_t> m_nSynchronisationsShown{0};
     // How many input reports the loop has read and acted on.
     std::atomic<std::uint32_t> m_nEventsHandled{0};
     // Told, on the worker, of each dongle opened and synchronised (set before the worker runs).

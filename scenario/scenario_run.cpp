@@ -163,9 +163,18 @@ ScenarioVerdict CScenarioRun::RunOnPanel(const ScenarioFile& file, IConsolePanel
 }
 
 bool CScenarioRun::WaitForDongle(CSonvikApp& app) {
+    // Synchronised, then shown: the cycle's wait for an input report is cut short, so that the
+    // first step sees the panel as the dongle left it, not the fields of before.
+    bool bWoken = false;
     bool bReady = false;
     m_clock.WaitUntil(m_clock.Now() + m_program.dongleWait, [&] {
-        bReady = app.m_nSynchronisations.load(std::memory_order_acquire) > 0;
+        if (!bWoken && app.m_nSynchronisations.load(std::memory_order_acquire) > 0) {
+            bWoken = true;
+            if (IPanel* pPanel = app.m_pDlg.load(std::memory_order_acquire)) {
+                pPanel->GetRequestFlags().Wake();
+            }
+        }
+        bReady = app.m_nSynchronisationsShown.load(std::memory_order_acquire) > 0;
         return bReady || m_bStopFile;
     });
     return bReady && !m_bStopFile;

@@ -1,6 +1,7 @@
 #include "session/sonvik_app.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/debug_output.h"
 #include "common/string_table.h"
@@ -52,8 +53,20 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     app.m_bRunning = 1;
     // A click ends the worker's wait for an input report, so that it is carried out at once.
     dlg.GetRequestFlags().SetWakeTarget(app.m_pTransport);
-    app.m_hWorkerThread = std::thread([&app] { PollLoop(app); });
+    // The worker starts once the window shows its start-up values, so that the first
+    // synchronisation tells the dongle what the panel shows (signal 5, battery 5, the network
+    // available) rather than the zeros of a window not yet there.
+    std::function<void()> onOpened = std::move(dlg.m_onWindowOpened);
+    dlg.m_onWindowOpened = [&app, &onOpened] {
+        if (!app.m_hWorkerThread.joinable()) {
+            app.m_hWorkerThread = std::thread([&app] { PollLoop(app); });
+        }
+        if (onOpened) {
+            onOpened();
+        }
+    };
     dlg.DoModal();
+    dlg.m_onWindowOpened = std::move(onOpened);
     // Told to the dongle before the worker is told to stop; unordered with its last reports.
     SendHostPresence(*app.m_pTransport, app.GetDevice(), false);
     app.m_bRunning = 0;
@@ -61,7 +74,9 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     dlg.GetRequestFlags().Wake();
     // The worker reads the panel until it leaves its loop, so the panel outlives it: at most one
     // cycle, a 250 ms pause with one search at the longest.
-    dlg.WaitForWorker(app.m_hWorkerThread);
+    if (app.m_hWorkerThread.joinable()) {  // none when the window never opened
+        dlg.WaitForWorker(app.m_hWorkerThread);
+    }
     dlg.GetRequestFlags().SetWakeTarget(nullptr);
     app.m_pDlg = nullptr;
     app.m_onDongleFound = nullptr;

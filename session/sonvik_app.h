@@ -31,7 +31,8 @@ std::optional<WideText> TitleNamingDongle(ITransport& transport, const DongleDev
 void SleepFor(std::chrono::milliseconds duration);
 
 // The program's life once the transport is bound and the panel object made: the worker beside
-// the modal panel, then the leaving report, the stop and the wait for the worker. When it
+// the modal panel, started once the window has opened, then the leaving report, the stop and
+// the wait for the worker. When it
 // returns nothing reaches the panel object any more, and the caller destroys it.
 void RunModalSession(CSonvikApp& app, IDialogPanel& dlg);
 

@@ -56,19 +56,18 @@ class ConsoleE2e : public ::testing::Test {
         m_program = std::make_unique<CProgramUnderTest>(program, args);
     }
 
-    // The synchronisation of a newly opened dongle, with the call state it announces. The
-    // indicators carry the panel's values, so only their command and sub-code are checked.
+    // The synchronisation of a newly opened dongle, with the call state it announces and the
+    // indicators as the window shows them at start-up, the first time as every time.
     void ExpectSynchronisation(const std::string& callStatus) {
         ExpectLine(Out("02 00 01", "HostPresence present"));
         ExpectLine(callStatus);
         ExpectLine(Out("02 01 00", "DeviceStateChange (sync)"));
         ExpectLine(Out("02 05 00", "AudioTransfer (sync)"));
-        for (const char* pszNext : {"out 02 03 00 ", "out 02 04 00 ", "out 02 06 00 ",
-                                    "out 02 06 01 ", "out 02 06 02 "}) {
-            const auto line = m_program->ReadLine();
-            ASSERT_TRUE(line) << "no line; expected " << pszNext;
-            EXPECT_TRUE(line->starts_with(pszNext)) << *line;
-        }
+        ExpectLine(Out("02 03 00 05", "SignalStrength 5"));
+        ExpectLine(Out("02 04 00 05", "BatteryLevel 5"));
+        ExpectLine(Out("02 06 00", "NetworkStatus operator \"\""));
+        ExpectLine(Out("02 06 01 01", "NetworkStatus available on"));
+        ExpectLine(Out("02 06 02", "NetworkStatus roaming off"));
     }
 
     void ExpectLine(const std::string& expected) {

@@ -134,6 +134,20 @@ INSTANTIATE_TEST_SUITE_P(Files, ScenarioQuietCheck, ::testing::ValuesIn(FilesWit
                              return std::filesystem::path(param.param).stem().string();
                          });
 
+// A file starts once the dongle is synchronised and the panel shows it: a first step that looks
+// at the fields at once sees them as the dongle left them, every time.
+TEST_F(ScenarioRunTest, TheFirstStepSeesThePanelShowingTheSynchronisedDongle) {
+    const std::string shown = ::testing::TempDir() + "sonvik_first_shown.txt";
+    const std::string empty = ::testing::TempDir() + "sonvik_first_empty.txt";
+    std::ofstream(shown) << "expect panel call No Call within 0\n"
+                            "expect panel usb Sonvik Simulated Dongle within 0\n";
+    std::ofstream(empty) << "expect panel call within 0\n";
+    for (int nRun = 0; nRun < 10; ++nRun) {
+        EXPECT_EQ(Run({shown}), 0) << m_results.back();
+        EXPECT_EQ(Run({empty}), 1) << m_results.back();
+    }
+}
+
 TEST_F(ScenarioRunTest, AnInvalidFileIsNamedWithItsLineAndNoFileRuns) {
     EXPECT_EQ(Run({kFixtures + "fail.txt", kFixtures + "invalid.txt"}), kUsageError);
     ASSERT_EQ(m_errors.size(), 1u);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "hid/simulated/simulated_dongle.h"
 #include "phone/call_state_machine.h"
 #include "poll/poll_fixture.h"
+#include "protocol/report_description.h"
 #include "session/sonvik_app.h"
 #include "support/debug_capture.h"
+#include "support/headless_panel.h"
 #include "support/null_panel.h"
 #include "support/recording_transport.h"
 #include "support/report_builder.h"
@@ -24,6 +27,9 @@ class ScriptedDialog : public test::NullPanel {
   public:
     explicit ScriptedDialog(std::function<bool()> closeWhen) : m_closeWhen(std::move(closeWhen)) {}
     void DoModal() override {
+        if (m_onWindowOpened) {
+            m_onWindowOpened();
+        }
         while (!m_closeWhen()) {
             std::this_thread::yield();
         }
@@ -99,6 +105,39 @@ TEST(ModalSession, WithNoDongleTheProgramEndsNormally) {
     ASSERT_EQ(transport.m_sent, std::vector<DongleReport>{Report({2, 0, 0})});
     EXPECT_EQ(transport.m_devices[0].m_hDevice, kInvalidDeviceHandle);
     EXPECT_EQ(capture.Text(), "Exit application\n");
+}
+
+// The first synchronisation tells the dongle what the window shows at start-up, even when the
+// window takes its time to open: the worker waits for it.
+TEST(ModalSession, TheFirstSynchronisationCarriesThePanelsStartUpValues) {
+    struct SlowToOpen : test::HeadlessPanel {
+        void DoModal() override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            HeadlessPanel::DoModal();
+        }
+    };
+    ResetCallState();
+    CSimulatedDongle dongle(test::InstantDongle());
+    CSonvikApp app;
+    app.m_nVendorId = test::kTestVendorId;
+    app.m_pTransport = &dongle;
+    SlowToOpen dlg;
+    std::thread closer([&] {
+        while (app.m_nSynchronisations.load() == 0) {
+            std::this_thread::yield();
+        }
+        while (!dlg.CloseWindow()) {
+            std::this_thread::yield();
+        }
+    });
+    RunModalSession(app, dlg);
+    closer.join();
+    const auto sent = dongle.SentReports();
+    for (const DongleReport& expected :
+         {Report({2, 3, 0, 5}), Report({2, 4, 0, 5}), Report({2, 6, 1, 1})}) {
+        EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end())
+            << FormatReportBytes(expected);
+    }
 }
 
 // Closing the window must not wait out the worker's read of a silent dongle: with a 60 s read,

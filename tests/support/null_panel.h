@@ -8,7 +8,11 @@ namespace sonvik::test {
 // for runs of many cycles.
 class NullPanel : public IDialogPanel {
   public:
-    void DoModal() override {}
+    void DoModal() override {
+        if (m_onWindowOpened) {
+            m_onWindowOpened();
+        }
+    }
     void ShowSearching() override {}
     void SetUsbNameText(const WideText&) override {}
     void ShowDongleState(std::int32_t) override {}
