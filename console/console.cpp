@@ -109,7 +109,9 @@ bool CConsole::ExecuteHandsFree(const ConsoleCommand& command, std::string& erro
             return true;
         default:
             if (!m_pDongle->QueueInputReport(command.report)) {
-                error = "the simulated dongle is not open";
+                error = m_pDongle->IsOpen()
+                            ? "the simulated dongle's input stayed full; the report was not sent"
+                            : "the simulated dongle is not open";
                 return false;
             }
             return true;

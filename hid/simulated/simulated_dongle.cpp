@@ -84,6 +84,7 @@ bool CSimulatedDongle::ReadDongleEvent(DongleDevice device, DongleEvent& event) 
         buffer = m_input.front();
         m_input.pop_front();
     }
+    m_roomForInput.notify_all();
     DecodeDongleEvent(buffer, event);
     return true;
 }
@@ -113,6 +114,7 @@ void CSimulatedDongle::CloseDongle(DeviceHandle hDevice) {
     if (hDevice == m_hOpen) {
         m_hOpen = kInvalidDeviceHandle;
     }
+    m_roomForInput.notify_all();  // a queuing that waits gives up at once
 }
 
 void CSimulatedDongle::Plug() {
@@ -126,12 +128,16 @@ void CSimulatedDongle::Unplug() {
     // The open handle stays the caller's to close, but it no longer reaches a dongle.
     m_hOpen = kInvalidDeviceHandle;
     m_input.clear();
+    m_roomForInput.notify_all();
 }
 
 bool CSimulatedDongle::QueueInputReport(const DongleReport& report) {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_hOpen == kInvalidDeviceHandle) {
+        std::unique_lock lock(m_mutex);
+        m_roomForInput.wait_for(lock, m_options.inputRoomWait, [&] {
+            return m_hOpen == kInvalidDeviceHandle || m_input.size() < m_options.nInputQueueLength;
+        });
+        if (m_hOpen == kInvalidDeviceHandle || m_input.size() >= m_options.nInputQueueLength) {
             return false;
         }
         m_input.push_back(report);

@@ -25,6 +25,10 @@ class CSimulatedDongle : public ITransport {
         // How long a read waits for an input report; tests set 0 so that no cycle waits.
         std::chrono::milliseconds readWait = kInputReportWait;
         bool bPlugged = true;
+        // How many input reports wait to be read at most, as a real endpoint holds only so many,
+        // and how long a queuing waits for room before it gives up.
+        std::size_t nInputQueueLength = 256;
+        std::chrono::milliseconds inputRoomWait{1000};
     };
 
     using ReportListener = std::function<void(const DongleReport&)>;
@@ -51,7 +55,9 @@ class CSimulatedDongle : public ITransport {
     // The hands-free side and the cable.
     void Plug();
     void Unplug();
-    // False, and nothing queued, when nobody has the dongle open to hear it.
+    // False, and nothing queued, when nobody has the dongle open to hear it, or when the input
+    // stays full for the options' wait: a flood waits for the reader (back-pressure) rather than
+    // growing without end.
     bool QueueInputReport(const DongleReport& report);
     void FailNextNameRead();
 
@@ -68,6 +74,7 @@ class CSimulatedDongle : public ITransport {
 
     mutable std::mutex m_mutex;
     std::condition_variable m_inputArrived;
+    std::condition_variable m_roomForInput;
     Options m_options;
     bool m_bPlugged;
     // The handle of the one open interface, or invalid; every opening gets a new handle, so a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "poll/poll_fixture.h"
@@ -97,6 +98,56 @@ TEST(SimulatedDongle, ATimedReadEndsAsSoonAsAReportIsQueued) {
     EXPECT_TRUE(dongle.ReadDongleEvent(device, event));
     EXPECT_EQ(event.Command, HandsFreeRequest);
     hf.join();
+}
+
+// A flood of input waits for the reader, as a real endpoint holds only so many reports: a full
+// queue takes the next report once one is read, gives up after its wait when none is, and
+// gives up at once when the dongle goes.
+TEST(SimulatedDongle, AFullInputQueueHoldsTheSenderBackUntilOneIsRead) {
+    auto options = InstantDongle();
+    options.nInputQueueLength = 3;
+    options.inputRoomWait = std::chrono::hours(1);  // only a read or an unplug ends the wait
+    CSimulatedDongle dongle(options);
+    DongleDevice device = Wanted();
+    ASSERT_TRUE(dongle.FindDongle(device));
+    for (std::uint8_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(dongle.QueueInputReport(Report({2, 0, n})));
+    }
+    std::atomic<bool> bQueued{false};
+    std::thread flood([&] { bQueued = dongle.QueueInputReport(Report({2, 0, 3})); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(bQueued);
+    EXPECT_EQ(dongle.QueuedInputCount(), 3u);
+    DongleEvent event;
+    ASSERT_TRUE(dongle.ReadDongleEvent(device, event));
+    flood.join();
+    EXPECT_TRUE(bQueued);
+    for (std::int32_t n = 1; n <= 3; ++n) {  // nothing lost, nothing out of order
+        ASSERT_TRUE(dongle.ReadDongleEvent(device, event));
+        EXPECT_EQ(event.Payload[0], n);
+    }
+
+    for (std::uint8_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(dongle.QueueInputReport(Report({2, 0, n})));
+    }
+    std::thread blocked([&] { bQueued = dongle.QueueInputReport(Report({2, 0, 3})); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dongle.Unplug();
+    blocked.join();
+    EXPECT_FALSE(bQueued);
+}
+
+TEST(SimulatedDongle, AFullInputQueueGivesUpAfterItsWait) {
+    auto options = InstantDongle();
+    options.nInputQueueLength = 1;
+    options.inputRoomWait = std::chrono::milliseconds(10);
+    CSimulatedDongle dongle(options);
+    DongleDevice device = Wanted();
+    ASSERT_TRUE(dongle.FindDongle(device));
+    EXPECT_TRUE(dongle.QueueInputReport(Report({2, 0, 1})));
+    EXPECT_FALSE(dongle.QueueInputReport(Report({2, 0, 2})));
+    EXPECT_TRUE(dongle.IsOpen());
+    EXPECT_EQ(dongle.QueuedInputCount(), 1u);
 }
 
 TEST(SimulatedDongle, TellsItsListenerOfEveryDeliveredReport) {
