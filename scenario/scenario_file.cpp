@@ -91,13 +91,17 @@ bool ParseExpectPanel(std::string_view rest, ScenarioStep& step, std::string& er
     return true;
 }
 
+// "expect no out", or "expect no out within MS": like every expectation, it waits 2000 ms unless
+// told otherwise.
 bool ParseExpectNoOut(std::string_view rest, ScenarioStep& step, std::string& error) {
     step.kind = Kind::ExpectNoOut;
-    const auto wait = NextWord(rest) == "out" && NextWord(rest) == "within"
-                          ? ParseMilliseconds(NextWord(rest))
-                          : std::nullopt;
-    if (!wait || !SkipBlanks(rest).empty()) {
-        error = "expect no out takes within MS, 0 to 3600000";
+    const bool bOut = NextWord(rest) == "out";
+    const std::string_view within = NextWord(rest);
+    const auto wait = within.empty()       ? std::optional(kDefaultExpectWait)
+                      : within == "within" ? ParseMilliseconds(NextWord(rest))
+                                           : std::nullopt;
+    if (!bOut || !wait || !SkipBlanks(rest).empty()) {
+        error = "expect no out takes nothing more, or within MS, 0 to 3600000";
         return false;
     }
     step.wait = *wait;

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "common/file_io.h"
 #include "protocol/report_description.h"
 #include "session/program_start.h"
 
@@ -41,7 +43,28 @@ void CTraceWriter::OnInputReport(const DongleReport& report) {
 }
 
 void CTraceWriter::OnNote(std::string_view text) {
-    WriteLine("note", text);
+    // A note may carry what the user typed (a file name): no line end or control byte in it may
+    // forge a line of the trace.
+    WriteLine("note", EscapeUnprintable(text));
+}
+
+std::string CTraceWriter::WallClockOfStart() const {
+    const auto wallNow = std::chrono::system_clock::now();
+    const auto wallStart =
+        wallNow - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                      ProgramClock::now() - m_start);
+    const auto nMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(wallStart.time_since_epoch()).count();
+    const std::time_t nSeconds = static_cast<std::time_t>(nMicroseconds / 1'000'000);
+    std::tm utc{};
+    if (const std::tm* pUtc = std::gmtime(&nSeconds)) {
+        utc = *pUtc;
+    }
+    char szTime[64];
+    const std::size_t nLength = std::strftime(szTime, sizeof szTime, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(szTime + nLength, sizeof szTime - nLength, ".%06lldZ",
+                  static_cast<long long>(nMicroseconds % 1'000'000));
+    return szTime;
 }
 
 void CTraceWriter::WriteLine(std::string_view kind, std::string_view text) {
@@ -66,6 +89,8 @@ CProgramTrace::CProgramTrace(CTraceWriter& writer, std::span<const std::string_v
     SetReportTrace(&writer);
     std::string note = "start " + VersionText();
     note.pop_back();  // the version text's line end
+    // When 0.000 was, in UTC, so that the trace lines up with other captures of the same time.
+    note.append(" at ").append(writer.WallClockOfStart());
     for (const std::string_view arg : args) {
         note.append(" ").append(arg);
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "protocol/report_trace.h"
@@ -33,6 +34,10 @@ class CTraceWriter : public IReportTrace {
 
     // True once a line could not be written.
     bool HasFailed();
+
+    // The wall-clock time of the trace's 0.000, in UTC to the microsecond:
+    // 2026-12-12T21:29:14.123456Z.
+    std::string WallClockOfStart() const;
 
   private:
     void WriteLine(std::string_view kind, std::string_view text);

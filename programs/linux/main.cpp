@@ -1,5 +1,7 @@
 // The program on Linux: the command line and the configuration file in place of the registry,
 // the Qt application in place of the framework, hidraw (or the simulated dongle) for hid.dll.
+#include <sys/file.h>
+
 #include <QApplication>
 #include <cerrno>
 #include <csignal>
@@ -29,8 +31,19 @@ std::FILE* OpenTraceFile(const std::string& path) {
     }
     std::FILE* pFile = std::fopen(path.c_str(), "a");
     if (pFile == nullptr) {
-        std::fprintf(stderr, "sonvik: cannot open the trace file '%s': %s\n", path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "sonvik: cannot open the trace file '%s': %s\n",
+                     EscapeUnprintable(path).c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    // One writer at a time: two instances' lines, each clock from 0, could not be told apart.
+    // The lock goes with the file when it is closed, or with the process.
+    if (::flock(::fileno(pFile), LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr,
+                     "sonvik: the trace file '%s' is being written by another Sonvik; name "
+                     "another\n",
+                     EscapeUnprintable(path).c_str());
+        std::fclose(pFile);
+        return nullptr;
     }
     return pFile;
 }

@@ -1,6 +1,9 @@
 #include "programs/windows/sonvik_win_app.h"
 
 #include <commctrl.h>
+#include <share.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -86,9 +89,16 @@ bool CSonvikWinApp::OpenTrace(const CommandLine& options) {
     if (!options.traceFile) {
         return true;
     }
-    m_pTraceFile = _wfopen(Widen(*options.traceFile).c_str(), L"a");
+    // Shared for reading, never for writing: two instances' lines, each clock from 0, could not
+    // be told apart.
+    m_pTraceFile = _wfsopen(Widen(*options.traceFile).c_str(), L"a", _SH_DENYWR);
     if (m_pTraceFile == nullptr) {
-        ShowMessage("Cannot open the trace file '" + *options.traceFile + "'.", MB_ICONERROR);
+        const bool bHeld = errno == EACCES;
+        ShowMessage(
+            bHeld ? "The trace file '" + EscapeUnprintable(*options.traceFile) +
+                        "' is being written by another Sonvik; name another."
+                  : "Cannot open the trace file '" + EscapeUnprintable(*options.traceFile) + "'.",
+            MB_ICONERROR);
         m_nExitCode = kUsageError;
         return false;
     }

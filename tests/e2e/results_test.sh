@@ -85,7 +85,29 @@ PY
     mkfifo fifo.txt
     run timeout 10 "$@" --simulate --run fifo.txt
     expect 2 "fifo.txt:0: cannot be read: is not a regular file"
+
+    # A line end in a file name cannot forge a line of the trace.
+    forged=$'forged\n0.000 in 02 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  # fake.txt'
+    echo "wait 1" >"$forged"
+    run "$@" --simulate --trace forged.trace --run "$forged"
+    [ "$status" -eq 0 ] || fail "the run of an odd name ended with status $status"
+    ! grep -q '^0.000 in ' forged.trace || fail "a file name forged a line of the trace"
+    grep -qF 'note scenario forged\x0a0.000 in 02' forged.trace || fail "the name is not escaped"
+    echo "trace: names escaped"
 fi
+
+# The trace says when its 0.000 was; a trace file another instance writes is refused.
+"$@" --simulate --console --trace held.trace </dev/zero >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 100); do grep -q 'out 02 06 02' held.trace 2>/dev/null && break; sleep 0.1; done
+grep -qE ' note start sonvik [0-9.]+ at [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}Z ' \
+    held.trace || { kill "$holder"; fail "no wall-clock time in the start note: $(head -n 1 held.trace)"; }
+run "$@" --simulate --console --trace held.trace
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+[ "$status" -eq 2 ] || fail "a second writer of one trace file got status $status"
+grep -q 'is being written by another Sonvik' err.txt out.txt || fail "no reason: $(cat err.txt out.txt)"
+echo "trace: a wall-clock start, one writer"
 
 mkdir folder.txt
 run "$@" --simulate --run folder.txt

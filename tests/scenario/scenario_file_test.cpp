@@ -53,8 +53,10 @@ TEST(ScenarioFile, ExpectationsReadTheirPartsAndDefaultTheirWait) {
         "expect panel audio\n"
         "expect panel state Page Scan (Connectable) within 7\n"
         "expect panel usb Op\xC3\xA9rateur\n"
-        "expect no out within 250\n");
-    ASSERT_EQ(steps.size(), 6u);
+        "expect no out within 250\n"
+        "expect no out\n"
+        "expect out 0A 0b\n");
+    ASSERT_EQ(steps.size(), 8u);
     EXPECT_EQ(steps[0].kind, Kind::ExpectIn);
     EXPECT_EQ(steps[0].report, Leading({2, 1, 0}));
     EXPECT_EQ(steps[0].wait, kDefaultExpectWait);
@@ -68,6 +70,9 @@ TEST(ScenarioFile, ExpectationsReadTheirPartsAndDefaultTheirWait) {
     EXPECT_EQ(steps[4].fieldText, u"Op\u00e9rateur");
     EXPECT_EQ(steps[5].kind, Kind::ExpectNoOut);
     EXPECT_EQ(steps[5].wait, 250ms);
+    EXPECT_EQ(steps[6].kind, Kind::ExpectNoOut);
+    EXPECT_EQ(steps[6].wait, kDefaultExpectWait);
+    EXPECT_EQ(steps[7].report, Leading({10, 11}));  // hex digits in either case
 }
 
 TEST(ScenarioFile, AnyLineThatIsNotAStepMakesTheFileInvalidAtThatLine) {
@@ -89,9 +94,10 @@ TEST(ScenarioFile, AnyLineThatIsNotAStepMakesTheFileInvalidAtThatLine) {
         {"expect out 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13", "19 bytes"},
         {"expect panel colour red", "usb, state, call or audio"},
         {"expect panel call \xE9", "not valid UTF-8"},
-        {"expect no out", "expect no out takes within MS"},
-        {"expect no out within 5 more", "expect no out takes within MS"},
-        {"expect no in within 5", "expect no out takes within MS"},
+        {"expect no out within", "expect no out takes nothing more, or within MS"},
+        {"expect no out within 5 more", "expect no out takes nothing more, or within MS"},
+        {"expect no in within 5", "expect no out takes nothing more, or within MS"},
+        {"press EndCall within 300", "press takes one request name"},
         {"wait", "wait takes milliseconds"},
         {"wait -1", "wait takes milliseconds"},
         {"wait 3600001", "wait takes milliseconds"},
