@@ -37,6 +37,17 @@ TEST_F(ConsoleTest, AnOperatorNameThatIsNotUtf8IsAnErrorAndChangesNothing) {
     EXPECT_EQ(m_lines, std::vector<std::string>{"error the operator name is not valid UTF-8"});
 }
 
+// A byte order mark before the first line is skipped, as a Windows editor writes one; a tab is a
+// blank; an error shows control bytes escaped, never as they are.
+TEST_F(ConsoleTest, AByteOrderMarkTabsAndControlBytesAreReadAsPeopleMeanThem) {
+    m_console.HandleInputText("\xEF\xBB\xBFset\tsignal\t4\n\x1b[31mred\x07\n");
+    EXPECT_EQ(m_panel.m_texts[IDC_SIGNAL], u"4");
+    EXPECT_EQ(m_lines, std::vector<std::string>{"error unknown command '\\x1b[31mred\\x07'"});
+    m_lines.clear();
+    m_console.HandleInputText("\xEF\xBB\xBFset signal 5\n");  // only the first line may have one
+    EXPECT_EQ(m_lines, std::vector<std::string>{"error unknown command '\xEF\xBB\xBFset'"});
+}
+
 TEST_F(ConsoleTest, InputInPiecesOfAnySizeIsCutIntoLines) {
     const std::string text = "set signal 12\r\nset battery 3\nset memory 7";
     for (std::size_t nSize : {std::size_t{1}, std::size_t{4}, text.size()}) {

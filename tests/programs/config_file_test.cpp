@@ -79,6 +79,35 @@ TEST_F(ConfigFile, MalformedTheProgramStopsNamingTheFileAndLine) {
                          "with 0x or in decimal)\n");
 }
 
+// Whatever the file holds, the error shows it escaped: a NUL does not cut it short, and no
+// escape sequence reaches the terminal.
+TEST_F(ConfigFile, ItsErrorsShowItsBytesEscaped) {
+    using namespace std::string_literals;
+    WriteConfig(m_root, "vid = 0x\0001\x1b[2J\n"s);
+    std::string error;
+    EXPECT_EQ(Read({}, &error), 2);
+    EXPECT_NE(error.find("line 1: vid: '0x\\x001\\x1b[2J' is not a USB ID"), std::string::npos)
+        << error;
+}
+
+// Another kind of thing in the file's place is an error that says what, never a silent skip or a
+// read without end; a byte order mark is skipped.
+TEST_F(ConfigFile, OnlyARegularFileIsRead) {
+    fs::create_directories(m_root / "sonvik" / "sonvik.conf");
+    std::string error;
+    EXPECT_EQ(Read({}, &error), 2);
+    EXPECT_EQ(error,
+              "sonvik: " + (m_root / "sonvik" / "sonvik.conf").string() + ": is a directory\n");
+    fs::remove(m_root / "sonvik" / "sonvik.conf");
+    fs::create_symlink("/dev/zero", m_root / "sonvik" / "sonvik.conf");
+    EXPECT_EQ(Read({}, &error), 2);
+    EXPECT_NE(error.find(": is not a regular file"), std::string::npos) << error;
+    fs::remove(m_root / "sonvik" / "sonvik.conf");
+    WriteConfig(m_root, "\xEF\xBB\xBFvid = 0x0042\n");
+    ASSERT_EQ(Read({}), -1);
+    EXPECT_EQ(m_start.ids.nVendorId, 0x42u);
+}
+
 TEST_F(ConfigFile, TheCommandLineWinsOverIt) {
     WriteConfig(m_root, "vid = 0x1234\npid = 0x5678\n");
     ASSERT_EQ(Read({"--vid", "0x1111"}), -1);
