@@ -1,6 +1,7 @@
 // The trace: its lines exactly, the input reports' descriptions, and the option on both programs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -30,8 +31,10 @@ std::vector<std::string> ReadLines(std::FILE* pFile) {
 TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
     std::FILE* pFile = std::tmpfile();
     ASSERT_NE(pFile, nullptr);
+    std::string wallClock;
     {
         CTraceWriter writer(pFile, ProgramClock::now());
+        wallClock = writer.WallClockOfStart();
         const std::vector<std::string_view> args = {"--simulate", "--trace", "x.trace"};
         CProgramTrace trace(writer, args);
         test::RecordingTransport transport;
@@ -45,8 +48,8 @@ TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
     std::fclose(pFile);
     const std::string zeros10 = "00 00 00 00 00 00 00 00 00 00";
     const std::vector<std::string> expected = {
-        "note start sonvik " + VersionText().substr(7, VersionText().size() - 8) +
-            " --simulate --trace x.trace",
+        "note start sonvik " + VersionText().substr(7, VersionText().size() - 8) + " at " +
+            wallClock + " --simulate --trace x.trace",
         "out 02 02 01 81 09 22 31 32 33 34 35 36 37 22 00 00 00 00 00  # CallStatus "
         "IncomingCall \"1234567\"",
         "out 02 03 00 04 00 00 00 00 00 " + zeros10 + "  # SignalStrength 4",
@@ -65,6 +68,25 @@ TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
         EXPECT_GE(fSeconds, fLast);
         fLast = fSeconds;
     }
+}
+
+// The wall-clock time of 0.000, in UTC to the microsecond, so that a trace lines up with other
+// captures: it lies between the clock read before the writer was made and after.
+TEST(Trace, TheStartNamesTheWallClockTimeOfItsZero) {
+    const auto before = std::chrono::system_clock::now();
+    CTraceWriter writer(nullptr, ProgramClock::now());
+    const std::string wallClock = writer.WallClockOfStart();
+    const auto after = std::chrono::system_clock::now();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        wallClock, match, std::regex(R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.\d{6}Z)")))
+        << wallClock;
+    const auto part = [&](int n) { return std::stoi(match[n].str()); };
+    using namespace std::chrono;
+    const sys_seconds shown = sys_days(year(part(1)) / part(2) / part(3)) + hours(part(4)) +
+                              minutes(part(5)) + seconds(part(6));
+    EXPECT_GE(shown, floor<seconds>(before) - seconds(1));
+    EXPECT_LE(shown, floor<seconds>(after));
 }
 
 TEST(Trace, NothingIsHeardOnceTheTraceIsGone) {
