@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_io.h"
+
 namespace sonvik {
 
 // One matching dongle present: what --list shows of it, and what --device picks it by.
@@ -18,22 +20,43 @@ struct DongleListing {
     bool bClaimed = false;     // another Sonvik holds it
 };
 
-// "serial 00A1B2 location 1-2.3", a dash for what the dongle does not give: how --list and the
-// trace tell one dongle from another.
+// A value as --list shows it: as it is when it is one plain word; in double quotes, with \" and
+// \\ inside, when it holds a blank, a quote or a backslash, as a USB string descriptor may;
+// control bytes escaped (\x1b) either way. A dash for none.
+inline std::string ShowListedValue(std::string_view value) {
+    if (value.empty()) {
+        return "-";
+    }
+    if (value.find_first_of(" \"\\") == std::string_view::npos) {
+        return EscapeUnprintable(value);
+    }
+    std::string quoted;
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return "\"" + EscapeUnprintable(quoted) + "\"";
+}
+
+// "serial 00A1B2 location 1-2.3": how --list and the trace tell one dongle from another. A
+// serial number with a blank is quoted (serial "GADGET 1"), so the line stays unambiguous.
 inline std::string DescribeDongleIdentity(const DongleListing& dongle) {
-    return "serial " + (dongle.serialNumber.empty() ? std::string("-") : dongle.serialNumber) +
-           " location " + (dongle.location.empty() ? std::string("-") : dongle.location);
+    return "serial " + ShowListedValue(dongle.serialNumber) + " location " +
+           ShowListedValue(dongle.location);
 }
 
 // The longest --device ID taken; paths are far shorter.
 inline constexpr std::size_t kMaxDeviceIdLength = 512;
 
-// A --device ID: not empty, not too long, and without blanks or control characters, which no
-// serial number, path or location has.
+// A --device ID: not empty, not too long, no control characters, and no blank at either end. A
+// blank inside is allowed: a USB serial number may hold one ("GADGET 1").
 inline bool IsWellFormedDeviceId(std::string_view id) {
-    return !id.empty() && id.size() <= kMaxDeviceIdLength &&
-           std::none_of(id.begin(), id.end(),
-                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; });
+    return !id.empty() && id.size() <= kMaxDeviceIdLength && id.front() != ' ' &&
+           id.back() != ' ' && std::none_of(id.begin(), id.end(), [](char c) {
+               return static_cast<unsigned char>(c) < ' ' || c == 0x7F;
+           });
 }
 
 // Whether the ID names this dongle: its serial number, its path or its location.

@@ -20,6 +20,12 @@ fail() {
     exit 1
 }
 
+# The quirk reaches the initramfs, from which usbhid is loaded at boot: the package asks for it
+# to be rebuilt.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers 2>/dev/null |
+    grep -qx 'activate-noawait update-initramfs' || fail "the .deb declares no initramfs trigger"
+echo "the .deb triggers update-initramfs"
+
 if [ ! -x "$base/usr/bin/apt-get" ]; then
     echo "== debootstrap: a Debian 12 root from $mirror =="
     rm -rf "$base" && mkdir -p build-debootstrap

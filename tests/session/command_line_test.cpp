@@ -70,7 +70,7 @@ TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
         {"--run", "a.txt", "--console"},
         {"--device"},
         {"--device="},
-        {"--device", "a b"},
+        {"--device", " a"},
         {"--device", "tab\there"},
         // A missing value does not take the next option; --list does not go with a run.
         {"--trace", "--simulate"},
