@@ -31,6 +31,25 @@ std::string Reason(int nError) {
     return std::strerror(nError);
 }
 
+// Where a whole file is written: beside a regular file (or none yet), to be renamed into its
+// place; into anything else (a device, a FIFO) directly, since a rename would replace the node.
+struct WritePlace {
+    fs::path target;
+    fs::path written;
+    bool bReplace;
+};
+
+WritePlace PlaceOfWrite(const std::string& path) {
+    WritePlace place{PathOf(path), PathOf(path), false};
+    std::error_code status;
+    const fs::file_type type = fs::status(place.target, status).type();
+    place.bReplace = type == fs::file_type::not_found || type == fs::file_type::regular;
+    if (place.bReplace) {
+        place.written += u8".sonvik-part";
+    }
+    return place;
+}
+
 }  // namespace
 
 ReadResult ReadRegularFile(const std::string& path, std::size_t nMaxBytes, std::string& text,
@@ -74,14 +93,7 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t nMaxBytes, std::
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error) {
-    const fs::path target = PathOf(path);
-    std::error_code status;
-    const fs::file_type type = fs::status(target, status).type();
-    const bool bReplace = type == fs::file_type::not_found || type == fs::file_type::regular;
-    fs::path written = target;
-    if (bReplace) {
-        written += u8".sonvik-part";
-    }
+    const auto [target, written, bReplace] = PlaceOfWrite(path);
     {
         errno = 0;
         std::ofstream stream(written, std::ios::binary | std::ios::trunc);
@@ -101,6 +113,7 @@ bool WriteWholeFile(const std::string& path, std::string_view text, std::string&
         }
     }
     if (bReplace) {
+        std::error_code status;
         fs::rename(written, target, status);
         if (status) {
             error = status.message();
@@ -112,14 +125,7 @@ bool WriteWholeFile(const std::string& path, std::string_view text, std::string&
 }
 
 bool CanWriteFile(const std::string& path, std::string& error) {
-    const fs::path target = PathOf(path);
-    std::error_code status;
-    const fs::file_type type = fs::status(target, status).type();
-    const bool bReplace = type == fs::file_type::not_found || type == fs::file_type::regular;
-    fs::path probe = target;
-    if (bReplace) {
-        probe += u8".sonvik-part";
-    }
+    const auto [target, probe, bReplace] = PlaceOfWrite(path);
     errno = 0;
     {
         std::ofstream stream(probe, std::ios::binary | std::ios::app);

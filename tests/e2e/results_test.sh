@@ -7,6 +7,7 @@
 # cases only where the platform has them).
 #   results_test.sh SOURCE_FOLDER WORK_FOLDER PROGRAM [ARGS...]
 set -euo pipefail
+. "$(dirname "$0")/run_helpers.sh"
 
 source=$1
 work=$2
@@ -16,19 +17,6 @@ cp "$source/scenarios/indicators.txt" pass.txt
 cp "$source/tests/scenario/waits_long.txt" waits.txt
 wine=""
 [ "$1" = wine ] && wine=yes
-
-fail() {
-    echo "$*" >&2
-    exit 1
-}
-
-# Runs the program; its output and errors without carriage returns, and its status.
-run() {
-    status=0
-    "$@" >out.raw 2>err.raw </dev/null || status=$?
-    tr -d '\r' <out.raw >out.txt
-    tr -d '\r' <err.raw | grep -v -e QStandardPaths -e '^[0-9a-f]*:\(err\|fixme\):' >err.txt || true
-}
 
 expect() {  # STATUS ERROR-LINE: the status, and that line among the errors
     [ "$status" -eq "$1" ] || { cat out.txt err.txt >&2; fail "status $status, not $1"; }

@@ -6,6 +6,7 @@
 # same verdicts for the same files.
 #   scenario_run_test.sh SOURCE_FOLDER WORK_FOLDER PROGRAM [ARGS...]
 set -euo pipefail
+. "$(dirname "$0")/run_helpers.sh"
 
 source=$1
 work=$2
@@ -13,19 +14,6 @@ shift 2
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 cp -r "$source/scenarios" scenarios
 cp "$source/tests/scenario/fail.txt" "$source/tests/scenario/invalid.txt" .
-
-fail() {
-    echo "$*" >&2
-    exit 1
-}
-
-# Runs the program; its output without carriage returns, and its status.
-run() {
-    status=0
-    "$@" >out.raw 2>err.raw </dev/null || status=$?
-    tr -d '\r' <out.raw >out.txt
-    tr -d '\r' <err.raw >err.txt
-}
 
 # The library, every file passing.
 library=(scenarios/*.txt)
