@@ -28,23 +28,7 @@ for module in drivers/hid/hid.ko drivers/hid/uhid.ko drivers/hid/hid-generic.ko;
     cp "$modules/$module" "$root/modules/"
 done
 
-# The program and every library it and the off-screen platform plugin load, at their own paths.
-copy_with_libraries() {
-    local file=$1
-    mkdir -p "$root$(dirname "$file")"
-    cp -L "$file" "$root$file"
-    ldd "$file" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p; s/^\t\(\/[^ ]*\) .*/\1/p' | while read -r lib; do
-        if [ ! -e "$root$lib" ]; then
-            mkdir -p "$root$(dirname "$lib")"
-            cp -L "$lib" "$root$lib"
-        fi
-    done
-}
-copy_with_libraries "$(realpath "$program")"
-plugin_dir=$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqoffscreen.so' | head -n 1)")
-copy_with_libraries "$plugin_dir/libqoffscreen.so"
-mkdir -p "$root/usr/share/fonts" && cp -r /usr/share/fonts/truetype "$root/usr/share/fonts/" 2>/dev/null || true
-ln -s "$(realpath "$program")" "$root/bin/sonvik"
+copy_program "$root" "$program"
 cp "$model" "$root/vm/sonvik_dongle_model"
 cp "$scenarios"/*.txt "$root/vm/"
 

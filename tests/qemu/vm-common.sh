@@ -93,3 +93,27 @@ boot_machine() {
     tr -d '\r' <"$log" | grep -v -E '^\[ *[0-9]+\.[0-9]+\]' || true
     echo "(the machine ran for $(( $(date +%s) - start )) s, under $accel)"
 }
+
+# A file and every library it loads, at their own paths under the root.
+copy_with_libraries() {
+    local root=$1 file=$2
+    mkdir -p "$root$(dirname "$file")"
+    cp -L "$file" "$root$file"
+    ldd "$file" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p; s/^\t\(\/[^ ]*\) .*/\1/p' | while read -r lib; do
+        if [ ! -e "$root$lib" ]; then
+            mkdir -p "$root$(dirname "$lib")"
+            cp -L "$lib" "$root$lib"
+        fi
+    done
+}
+
+# The shipped program as /bin/sonvik, with its libraries, Qt's off-screen platform and fonts.
+copy_program() {
+    local root=$1 program=$2
+    copy_with_libraries "$root" "$(realpath "$program")"
+    local plugin_dir
+    plugin_dir=$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqoffscreen.so' | head -n 1)")
+    copy_with_libraries "$root" "$plugin_dir/libqoffscreen.so"
+    mkdir -p "$root/usr/share/fonts" && cp -r /usr/share/fonts/truetype "$root/usr/share/fonts/" 2>/dev/null || true
+    ln -s "$(realpath "$program")" "$root/bin/sonvik"
+}

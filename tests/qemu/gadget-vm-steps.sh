@@ -1,0 +1,174 @@
+# The steps run inside the machine (busybox sh), each ending with one line
+# "SONVIK-VM-RESULT STEP STATUS".
+export QT_QPA_PLATFORM=offscreen
+
+# Waits up to a minute for the path to exist.
+wait_for_path() {
+    for _ in $(seq 600); do
+        [ -e "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "never there: $1"
+    return 1
+}
+
+# Waits up to a minute for the file to hold the text.
+wait_for_text() {
+    for _ in $(seq 600); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "never seen in $1: $2"
+    return 1
+}
+
+# usbhid loaded again with these options, and the gadget plugged in again for it.
+rebind_usbhid() {
+    echo "" >$g/UDC
+    rmmod usbhid
+    insmod /modules/usbhid.ko $1 || return 1
+    echo "$udc" >$g/UDC
+    wait_for_path /dev/hidraw0
+    sleep 0.5
+}
+
+# The dongle as a USB gadget, on the dummy controller: vendor 0x0A12, product 0x1004, a serial
+# number with a blank (which USB string descriptors may hold), one HID interface with the
+# dongle's report descriptor (usage page 0xFFA0, usage 1, report ID 2, 18-byte input and output
+# reports) and an interrupt OUT endpoint.
+step_gadget() {
+    mount -t configfs none /sys/kernel/config || return 1
+    g=/sys/kernel/config/usb_gadget/dongle
+    mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/hid.usb0 || return 1
+    echo 0x0a12 >$g/idVendor
+    echo 0x1004 >$g/idProduct
+    echo "GADGET 1" >$g/strings/0x409/serialnumber
+    echo "PELKO Dongle" >$g/strings/0x409/product
+    echo "Vexmor" >$g/strings/0x409/manufacturer
+    echo "dongle" >$g/configs/c.1/strings/0x409/configuration
+    echo 0 >$g/functions/hid.usb0/protocol
+    echo 0 >$g/functions/hid.usb0/subclass
+    echo 19 >$g/functions/hid.usb0/report_length
+    printf '\006\240\377\011\001\241\001\205\002\011\001\025\000\046\377\000\165\010\225\022\201\002\011\001\221\002\300' \
+        >$g/functions/hid.usb0/report_desc
+    ln -s $g/functions/hid.usb0 $g/configs/c.1/
+    ls /sys/class/udc >/tmp/udc.txt
+    read -r udc </tmp/udc.txt
+    echo "$udc" >$g/UDC || return 1
+    wait_for_path /dev/hidg0 && wait_for_path /dev/hidraw0 || return 1
+    ls -l /dev/hidraw* /dev/hidg*
+}
+
+# --list names the dongle by what the USB device gives: the serial number, quoted for its blank,
+# and the bus-port location.
+step_list() {
+    sonvik --list >/tmp/list.txt 2>&1
+    cat /tmp/list.txt
+    grep -qx '/dev/hidraw0 0a12:1004 "PELKO Dongle" serial "GADGET 1" location 1-1 free' /tmp/list.txt
+}
+
+# A whole call through usbhid, with the model on the gadget's side: the synchronisation arrives
+# there as output reports, the unit's answer and hang-up come back as input reports.
+step_call() {
+    /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model.log 2>&1 &
+    model=$!
+    sonvik --device "GADGET 1" --trace /tmp/call.trace --run /vm/call_answered_then_hung_up.txt \
+        2>/tmp/err.log
+    status=$?
+    kill $model
+    grep -E '^[0-9.]+ note (dongle found|step|PASS|FAIL)' /tmp/call.trace
+    [ $status -eq 0 ] || { cat /tmp/err.log; head -n 40 /tmp/model.log; head -n 60 /tmp/call.trace; }
+    # Every report the program sent reached the model, in order.
+    sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' /tmp/call.trace >/tmp/sent.txt
+    grep '^MODEL received' /tmp/model.log >/tmp/received.txt
+    cmp -s /tmp/sent.txt /tmp/received.txt || { echo "sent and received differ:"; diff /tmp/sent.txt /tmp/received.txt; status=1; }
+    grep -q 'note dongle found: /dev/hidraw0 0a12:1004 "PELKO Dongle" serial "GADGET 1" location 1-1' \
+        /tmp/call.trace || status=1
+    return $status
+}
+
+# --device by the USB location takes it as well.
+step_device() {
+    /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model2.log 2>&1 &
+    model=$!
+    sonvik --device 1-1 --run /vm/call_answered_then_hung_up.txt 2>/tmp/err2.log
+    status=$?
+    kill $model
+    [ $status -eq 0 ] || cat /tmp/err2.log
+    return $status
+}
+
+# Unplugged and plugged in again (the gadget unbound from its controller and bound again): the
+# program finds it again and synchronises it anew.
+step_replug() {
+    /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model3.log 2>&1 &
+    model=$!
+    sonvik --device "GADGET 1" --trace /tmp/replug.trace 2>/dev/null &
+    program=$!
+    wait_for_text /tmp/replug.trace "note dongle found" || return 1
+    echo "" >$g/UDC
+    wait_for_text /tmp/replug.trace "note dongle given up" || return 1
+    echo "$udc" >$g/UDC
+    for _ in $(seq 600); do
+        [ "$(grep -c 'note dongle found' /tmp/replug.trace)" -ge 2 ] && break
+        sleep 0.1
+    done
+    kill -TERM $program
+    wait $program
+    kill $model
+    grep 'note dongle' /tmp/replug.trace
+    test "$(grep -c 'note dongle found' /tmp/replug.trace)" -eq 2 &&
+        test "$(grep -c '^MODEL received 02 00 01 ' /tmp/model3.log)" -ge 1
+}
+
+# usbhid loaded again with the quirk line of the package's modprobe file: with an interrupt OUT
+# endpoint, output reports now go as Set_Report requests on the control pipe, which this
+# gadget's function stalls while it has that endpoint. So every send is refused, noted in the
+# trace, and the model hears nothing: the quirk is for dongles that take Set_Report only.
+step_quirk() {
+    options=$(sed -n 's/^options usbhid //p' /vm/usbhid.conf)
+    echo "usbhid options from the package's file: $options"
+    rebind_usbhid "$options" || return 1
+    /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model4.log 2>&1 &
+    model=$!
+    sonvik --device "GADGET 1" --trace /tmp/quirk.trace 2>/dev/null &
+    program=$!
+    wait_for_text /tmp/quirk.trace "note the send failed" || { kill -TERM $program; kill $model; return 1; }
+    sleep 1
+    kill -TERM $program
+    wait $program
+    kill $model
+    echo "sends refused: $(grep -c 'note the send failed' /tmp/quirk.trace)"
+    ! grep -q '^MODEL received' /tmp/model4.log
+}
+
+# A gadget without an interrupt OUT endpoint takes output reports as Set_Report, quirk or none:
+# the whole call passes both ways, every report received.
+step_no_out_endpoint() {
+    # A function's settings change only while no configuration holds it.
+    echo "" >$g/UDC
+    rm $g/configs/c.1/hid.usb0
+    echo 1 >$g/functions/hid.usb0/no_out_endpoint || return 1
+    ln -s $g/functions/hid.usb0 $g/configs/c.1/
+    echo "$udc" >$g/UDC
+    for options in "" "$(sed -n 's/^options usbhid //p' /vm/usbhid.conf)"; do
+        rebind_usbhid "$options" || return 1
+        rm -f /tmp/noout.trace  # a trace is appended to
+        /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model5.log 2>&1 &
+        model=$!
+        sonvik --device "GADGET 1" --trace /tmp/noout.trace --run /vm/call_answered_then_hung_up.txt \
+            >/dev/null 2>&1
+        status=$?
+        kill $model
+        echo "without an OUT endpoint, usbhid options '$options': status $status"
+        [ $status -eq 0 ] || return 1
+        sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' /tmp/noout.trace >/tmp/sent.txt
+        grep '^MODEL received' /tmp/model5.log >/tmp/received.txt
+        cmp -s /tmp/sent.txt /tmp/received.txt || { diff /tmp/sent.txt /tmp/received.txt; return 1; }
+    done
+}
+
+for step in gadget list call device replug quirk no_out_endpoint; do
+    "step_$step"
+    echo "SONVIK-VM-RESULT $step $?"
+done

@@ -1,0 +1,78 @@
+// A dongle model on the device side of a USB gadget (/dev/hidgN): the kernel's dummy host and
+// device controllers join it to a real USB device, which usbhid binds and hidraw serves, so that
+// the program meets the dongle as a user's machine shows it. It answers as the uhid model's call
+// mode does:
+//   sonvik_gadget_model /dev/hidg0   link connected when the host arrives; an incoming call
+//                                    answered, hung up once active; audio up and down with it
+// Every report the host sends is printed, one line each ("MODEL received 02 00 01 ..."), so that
+// the test can compare them with the program's trace.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kReportSize = 19;  // the report ID and 18 bytes
+
+void Send(int fd, std::initializer_list<std::uint8_t> leading) {
+    std::vector<std::uint8_t> report(leading);
+    report.resize(kReportSize);
+    if (::write(fd, report.data(), report.size()) != static_cast<ssize_t>(report.size())) {
+        std::perror("MODEL write");
+    }
+}
+
+bool Is(const std::uint8_t* pReport, std::uint8_t nCommand, std::uint8_t nSubCode) {
+    return pReport[0] == 2 && pReport[1] == nCommand && pReport[2] == nSubCode;
+}
+
+void React(int fd, const std::uint8_t* pReport) {
+    if (Is(pReport, 0x00, 0x01)) {  // the host arrives
+        Send(fd, {2, 0x00, 0x04});  // link: connected
+    } else if (Is(pReport, 0x02, 0x01)) {
+        std::this_thread::sleep_for(200ms);
+        Send(fd, {2, 0x01, 0x00});  // answer
+    } else if (Is(pReport, 0x02, 0x03)) {
+        Send(fd, {2, 0x02, 0x02});  // audio up
+        std::this_thread::sleep_for(300ms);
+        Send(fd, {2, 0x01, 0x01});  // hang up
+    } else if (Is(pReport, 0x02, 0x00)) {
+        Send(fd, {2, 0x02, 0x01});  // audio down
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* pszDevice = argc > 1 ? argv[1] : "/dev/hidg0";
+    const int fd = ::open(pszDevice, O_RDWR);
+    if (fd < 0) {
+        std::perror(pszDevice);
+        return 1;
+    }
+    std::uint8_t report[64];
+    for (;;) {
+        const ssize_t nRead = ::read(fd, report, sizeof report);
+        if (nRead <= 0) {
+            std::perror("MODEL read");
+            return 1;
+        }
+        std::printf("MODEL received");
+        for (ssize_t i = 0; i < nRead; ++i) {
+            std::printf(" %02x", report[i]);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        if (nRead >= 3) {
+            React(fd, report);
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The dongle as a real USB device: boots Debian 12's kernel under QEMU with its dummy host and
+# device controllers, makes a USB gadget with configfs that is a dongle (the IDs, a product name,
+# a serial number with a blank in it, one HID interface with the dongle's report descriptor),
+# and runs the shipped program against it through usbhid and hidraw, with a model of the
+# dongle on the gadget's side (/dev/hidg0). See gadget-vm-steps.sh for the steps.
+#   run-gadget-vm-test.sh PROGRAM GADGET_MODEL SCENARIO_FOLDER WORK_FOLDER USBHID_CONF
+set -euo pipefail
+
+program=$1
+model=$2
+scenarios=$3
+work=$4
+usbhid_conf=$5
+cache=${SONVIK_VM_CACHE:-$work/cache}
+mkdir -p "$work"
+. "$(dirname "$0")/vm-common.sh"
+prepare_kernel "$cache"
+
+root=$work/initramfs
+rm -rf "$root" && mkdir -p "$root/bin" "$root/modules" "$root/vm"
+cp "$unpacked/bin/busybox" "$root/bin/busybox"
+# In the order their dependencies need them.
+gadget_modules="drivers/usb/common/usb-common drivers/usb/core/usbcore drivers/hid/hid
+    drivers/hid/hid-generic drivers/hid/usbhid/usbhid fs/configfs/configfs
+    drivers/usb/gadget/udc/udc-core drivers/usb/gadget/libcomposite
+    drivers/usb/gadget/function/usb_f_hid drivers/usb/gadget/udc/dummy_hcd"
+names=""
+for module in $gadget_modules; do
+    cp "$modules/$module.ko" "$root/modules/"
+    names="$names $(basename "$module")"
+done
+copy_program "$root" "$program"
+cp "$model" "$root/vm/sonvik_gadget_model"
+cp "$scenarios"/*.txt "$root/vm/"
+cp "$(dirname "$0")/gadget-vm-steps.sh" "$root/vm/steps.sh"
+cp "$usbhid_conf" "$root/vm/usbhid.conf"
+
+cat > "$root/init" <<INIT
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mkdir -p /proc /sys /dev /tmp
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+for m in$names; do insmod /modules/\$m.ko || echo "SONVIK-VM-MODULE \$m failed"; done
+export HOME=/tmp XDG_RUNTIME_DIR=/tmp LANG=C.UTF-8
+/bin/sh /vm/steps.sh
+poweroff -f
+INIT
+chmod +x "$root/init"
+
+log=$work/console.log
+boot_machine "$root" "$log" 1024
+for step in gadget list call device replug quirk no_out_endpoint; do
+    grep -q "SONVIK-VM-RESULT $step 0" "$log" || { echo "the step '$step' failed" >&2; exit 1; }
+done
