@@ -21,7 +21,7 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev fonts-dejavu-core libcli11-dev)
 TEST_PACKAGES=(clang-format libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev libfuzzer-14-dev
-    qemu-system-x86 xvfb xauth xdotool python3 debootstrap unzip)
+    qemu-system-x86 xvfb xauth xdotool python3 debootstrap unzip tshark)
 # The packages' build: Debian's tools, and zip for the Windows one.
 PACKAGE_PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils zip)
 # The Windows program's cross build, and Wine with Xvfb to run its tests.

@@ -168,7 +168,25 @@ step_no_out_endpoint() {
     done
 }
 
-for step in gadget list call device replug quirk no_out_endpoint; do
+# The bus as usbmon sees it, from the call to the end: written to the console for the test to
+# keep and decode.
+start_capture() {
+    dumpcap -q -i usbmon1 -w /tmp/dongle-usb.pcapng >/tmp/dumpcap.log 2>&1 &
+    capturer=$!
+    wait_for_path /tmp/dongle-usb.pcapng
+}
+
+step_capture() {
+    kill -INT $capturer
+    wait $capturer
+    cat /tmp/dumpcap.log
+    echo "SONVIK-CAPTURE-BEGIN"
+    base64 /tmp/dongle-usb.pcapng
+    echo "SONVIK-CAPTURE-END"
+}
+
+for step in gadget list call device replug quirk no_out_endpoint capture; do
+    [ "$step" = call ] && start_capture
     "step_$step"
     echo "SONVIK-VM-RESULT $step $?"
 done

@@ -24,13 +24,15 @@ cp "$unpacked/bin/busybox" "$root/bin/busybox"
 gadget_modules="drivers/usb/common/usb-common drivers/usb/core/usbcore drivers/hid/hid
     drivers/hid/hid-generic drivers/hid/usbhid/usbhid fs/configfs/configfs
     drivers/usb/gadget/udc/udc-core drivers/usb/gadget/libcomposite
-    drivers/usb/gadget/function/usb_f_hid drivers/usb/gadget/udc/dummy_hcd"
+    drivers/usb/gadget/function/usb_f_hid drivers/usb/gadget/udc/dummy_hcd drivers/usb/mon/usbmon"
 names=""
 for module in $gadget_modules; do
     cp "$modules/$module.ko" "$root/modules/"
     names="$names $(basename "$module")"
 done
 copy_program "$root" "$program"
+# Debian's dumpcap captures the bus with usbmon, for the capture this test keeps.
+copy_with_libraries "$root" "$(command -v dumpcap)"
 cp "$model" "$root/vm/sonvik_gadget_model"
 cp "$scenarios"/*.txt "$root/vm/"
 cp "$(dirname "$0")/gadget-vm-steps.sh" "$root/vm/steps.sh"
@@ -52,6 +54,23 @@ chmod +x "$root/init"
 
 log=$work/console.log
 boot_machine "$root" "$log" 1024
-for step in gadget list call device replug quirk no_out_endpoint; do
+for step in gadget list call device replug quirk no_out_endpoint capture; do
     grep -q "SONVIK-VM-RESULT $step 0" "$log" || { echo "the step '$step' failed" >&2; exit 1; }
 done
+
+# The USB capture of those steps, kept for the dissector's tests, and checked with Debian's
+# tshark: the dongle's input reports on the interrupt IN endpoint, output reports on the
+# interrupt OUT endpoint, and as Set_Report requests on the control pipe.
+capture=$work/dongle-usb.pcapng
+tr -d '\r' <"$log" | sed -n '/^SONVIK-CAPTURE-BEGIN$/,/^SONVIK-CAPTURE-END$/p' | sed '1d;$d' |
+    base64 -d >"$capture"
+capinfos "$capture" | grep -E 'Number of packets|Capture duration'
+count() {  # FILTER: how many packets of the capture it keeps
+    tshark -r "$capture" -Y "$1" 2>/dev/null | wc -l
+}
+input=$(count 'usb.transfer_type == 0x01 && usb.endpoint_address.direction == 1 && usb.data_len == 19 && usbhid.data[0] == 02')
+output=$(count 'usb.transfer_type == 0x01 && usb.endpoint_address.direction == 0 && usb.data_len == 19 && usbhid.data[0] == 02')
+set_report=$(count 'usbhid.setup.bRequest == 0x09 && usbhid.setup.wValue == 0x0202 && usb.data_len == 19')
+echo "capture: $input input reports, $output output reports on the interrupt OUT endpoint, $set_report Set_Report requests"
+[ "$input" -gt 0 ] && [ "$output" -gt 0 ] && [ "$set_report" -gt 0 ] ||
+    { echo "the capture lacks a kind of transfer" >&2; exit 1; }
