@@ -32,9 +32,9 @@ echo "library: ${#library[@]} files passed"
 run "$@" --simulate --run scenarios/indicators.txt --run fail.txt --junit results.xml --trace run.trace
 [ "$status" -eq 1 ] || fail "the mixed run ended with status $status"
 sed -n 1p out.txt | grep -qx 'PASS scenarios/indicators.txt' || fail "no pass line: $(cat out.txt)"
-sed -n 2p out.txt | grep -q '^FAIL fail\.txt:5: expected out 02 02 02 00 .* within 300 ms, last seen out 02 02 01 81 09 ' ||
-    fail "no failure line: $(cat out.txt)"
-python3 - results.xml <<'PYTHON' || fail "the JUnit file: $(cat results.xml)"
+failure='fail.txt:5: expected out 02 02 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 within 300 ms, last seen out 02 02 01 81 09 22 31 32 33 34 35 36 37 22 00 00 00 00 00  # CallStatus IncomingCall "1234567"'
+sed -n 2p out.txt | grep -qxF "FAIL $failure" || fail "no failure line: $(cat out.txt)"
+python3 - results.xml "$failure" <<'PYTHON' || fail "the JUnit file: $(cat results.xml)"
 import sys
 import xml.etree.ElementTree as tree
 
@@ -43,7 +43,7 @@ cases = suites.findall("./testsuite/testcase")
 failures = [case.find("failure") for case in cases if case.find("failure") is not None]
 assert suites.get("tests") == "2" and suites.get("failures") == "1", suites.attrib
 assert [case.get("name") for case in cases] == ["scenarios/indicators.txt", "fail.txt"]
-assert len(failures) == 1 and failures[0].get("message").startswith("fail.txt:5: expected out 02 02 02")
+assert len(failures) == 1 and failures[0].get("message") == sys.argv[2], failures[0].get("message")
 PYTHON
 tr -d '\r' <run.trace >trace.txt
 for note in 'note scenario scenarios/indicators.txt' 'note step 3 passed: press SendSignal' \
@@ -56,6 +56,7 @@ echo "mixed run: verdicts, JUnit and trace checked"
 # An invalid file: named with its line, and nothing runs.
 run "$@" --simulate --run fail.txt --run invalid.txt
 [ "$status" -eq 2 ] || fail "the invalid run ended with status $status"
-grep -q '^invalid\.txt:4: within takes milliseconds' err.txt out.txt || fail "no error line: $(cat err.txt out.txt)"
+grep -qxF 'invalid.txt:4: within takes milliseconds, 0 to 3600000' err.txt out.txt ||
+    fail "no error line: $(cat err.txt out.txt)"
 ! grep -q '^\(PASS\|FAIL\) ' out.txt || fail "a file ran: $(cat out.txt)"
 echo "invalid file: named, nothing run"

@@ -26,14 +26,16 @@ mkfifo "$work/in"
 program_pid=$!
 exec 3>"$work/in"
 
-wait_for_line() {  # PATTERN COUNT: until COUNT lines match, for at most 10 s
+wait_for_line() {  # LINE COUNT: until COUNT whole lines are this one, for at most 10 s
     for _ in $(seq 100); do
-        [ "$(grep -c -- "$1" "$work/out" || true)" -ge "$2" ] && return 0
+        [ "$(grep -cxF -- "$1" "$work/out" || true)" -ge "$2" ] && return 0
         sleep 0.1
     done
     echo "no '$1' in the output:" >&2; cat "$work/out" "$work/err" >&2; return 1
 }
-wait_for_line '^out 02 06 02' 1  # the dongle is open and synchronised
+zeros="00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+# The dongle is open and synchronised: the last report of the synchronisation.
+wait_for_line "out 02 06 02 00 $zeros  # NetworkStatus roaming off" 1
 
 window=$(xdotool search --sync --name 'USB Dongle PELKO 2.5 Host Application' | head -n 1)
 read -r width height < <(xdotool getwindowgeometry --shell "$window" |
@@ -43,9 +45,9 @@ x=$(( 34 * width / 320 ))
 y=$(( 212 * height / 458 ))
 xdotool mousemove --window "$window" "$x" "$y" click 1
 
-wait_for_line '^out 02 02 01 81 09 22 31 32 33 34 35 36 37 22' 1
+wait_for_line 'out 02 02 01 81 09 22 31 32 33 34 35 36 37 22 00 00 00 00 00  # CallStatus IncomingCall "1234567"' 1
 echo "quit" >&3
-wait_for_line '^out 02 00 00' 1
+wait_for_line "out 02 00 00 00 $zeros  # HostPresence leaving" 1
 status=0
 wait "$program_pid" || status=$?
 program_pid=
