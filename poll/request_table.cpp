@@ -12,10 +12,6 @@ constexpr std::string_view kRequestNames[kPanelRequestCount] = {
 
 }  // namespace
 
-std::string_view GetPanelRequestName(PanelRequest nRequest) {
-    return kRequestNames[static_cast<std::size_t>(nRequest)];
-}
-
 std::optional<PanelRequest> FindPanelRequest(std::string_view name) {
     for (int i = 0; i < kPanelRequestCount; ++i) {
         if (kRequestNames[i] == name) {

@@ -7,10 +7,7 @@
 
 namespace sonvik {
 
-// A request's name in the code ("PlaceIncomingCall"), as scripts name it.
-std::string_view GetPanelRequestName(PanelRequest nRequest);
-
-// A request by that name.
+// A request by its name in the code ("PlaceIncomingCall"), as scripts name it.
 std::optional<PanelRequest> FindPanelRequest(std::string_view name);
 
 }  // namespace sonvik

@@ -2,25 +2,7 @@
 # "SONVIK-VM-RESULT STEP STATUS".
 export QT_QPA_PLATFORM=offscreen
 
-# Waits up to a minute for the path to exist.
-wait_for_path() {
-    for _ in $(seq 600); do
-        [ -e "$1" ] && return 0
-        sleep 0.1
-    done
-    echo "never there: $1"
-    return 1
-}
-
-# Waits up to a minute for the file to hold the text.
-wait_for_text() {
-    for _ in $(seq 600); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "never seen in $1: $2"
-    return 1
-}
+. /vm/common.sh
 
 # usbhid loaded again with these options, and the gadget plugged in again for it.
 rebind_usbhid() {
@@ -105,9 +87,9 @@ step_replug() {
     model=$!
     sonvik --device "GADGET 1" --trace /tmp/replug.trace 2>/dev/null &
     program=$!
-    wait_for_text /tmp/replug.trace "note dongle found" || return 1
+    wait_for /tmp/replug.trace "note dongle found" || return 1
     echo "" >$g/UDC
-    wait_for_text /tmp/replug.trace "note dongle given up" || return 1
+    wait_for /tmp/replug.trace "note dongle given up" || return 1
     echo "$udc" >$g/UDC
     for _ in $(seq 600); do
         [ "$(grep -c 'note dongle found' /tmp/replug.trace)" -ge 2 ] && break
@@ -133,7 +115,7 @@ step_quirk() {
     model=$!
     sonvik --device "GADGET 1" --trace /tmp/quirk.trace 2>/dev/null &
     program=$!
-    wait_for_text /tmp/quirk.trace "note the send failed" || { kill -TERM $program; kill $model; return 1; }
+    wait_for /tmp/quirk.trace "note the send failed" || { kill -TERM $program; kill $model; return 1; }
     sleep 1
     kill -TERM $program
     wait $program

@@ -5,16 +5,7 @@ soak_cycles=$1
 only=${2:-}  # one step alone, when looking into it
 export SONVIK_MODEL_VERBOSE=${SONVIK_MODEL_VERBOSE:-}
 
-# Waits up to a minute for the file to hold the text.
-wait_for() {
-    for _ in $(seq 600); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "never seen in $1: $2"
-    cat "$1"
-    return 1
-}
+. /vm/common.sh
 
 # A scenario file with the model in the given mode.
 run_scenario() {

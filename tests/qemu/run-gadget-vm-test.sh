@@ -36,6 +36,7 @@ copy_with_libraries "$root" "$(command -v dumpcap)"
 cp "$model" "$root/vm/sonvik_gadget_model"
 cp "$scenarios"/*.txt "$root/vm/"
 cp "$(dirname "$0")/gadget-vm-steps.sh" "$root/vm/steps.sh"
+cp "$(dirname "$0")/vm-steps-common.sh" "$root/vm/common.sh"
 cp "$usbhid_conf" "$root/vm/usbhid.conf"
 
 cat > "$root/init" <<INIT

@@ -46,6 +46,7 @@ poweroff -f
 INIT
 chmod +x "$root/init"
 cp "$(dirname "$0")/program-vm-steps.sh" "$root/vm/steps.sh"
+cp "$(dirname "$0")/vm-steps-common.sh" "$root/vm/common.sh"
 
 log=$work/console.log
 boot_machine "$root" "$log" 1536

@@ -79,6 +79,16 @@ class ScenarioRunnerTest : public ::testing::Test {
         return runner.Run(steps);
     }
 
+    // An output report at 5 ms, before the scenario's command at 10 ms: no reply to it. At 20 ms
+    // the unit's request and the host's reply to it, together.
+    void ReplyComesWithTheRequest() {
+        OutAt(5ms, {2, 2, 1});
+        m_clock.At(20ms, [this] {
+            m_log.OnOutputReport(Leading({2, 8, 2}), true);
+            m_log.OnInputReport(Leading({2, 1, 5}));
+        });
+    }
+
     void OutAt(Milliseconds when, std::initializer_list<std::uint8_t> bytes) {
         m_clock.At(when, [this, report = Leading(bytes)] { m_log.OnOutputReport(report, true); });
     }
@@ -156,13 +166,7 @@ TEST_F(ScenarioRunnerTest, ExpectNoOutPassesOnSilenceAndFailsOnAnyReport) {
 // A reply to the last command that came before the check began counts against it: here the
 // unit's request and the host's reply arrive together, while "expect in" waits.
 TEST_F(ScenarioRunnerTest, ExpectNoOutCountsAReplySentBeforeItBegan) {
-    m_clock.At(5ms, [this] {
-        m_log.OnOutputReport(Leading({2, 2, 1}), true);  // before the command: no reply to it
-    });
-    m_clock.At(20ms, [this] {
-        m_log.OnOutputReport(Leading({2, 8, 2}), true);
-        m_log.OnInputReport(Leading({2, 1, 5}));
-    });
+    ReplyComesWithTheRequest();
     const ScenarioVerdict verdict =
         Run("wait 10\n"
             "set signal 4\n"
@@ -179,11 +183,7 @@ TEST_F(ScenarioRunnerTest, ExpectNoOutCountsAReplySentBeforeItBegan) {
 // What an "expect out" matched is expected, and what came before the last command is not its
 // reply: neither counts.
 TEST_F(ScenarioRunnerTest, ExpectNoOutPassesWhenEveryReplyWasExpected) {
-    m_clock.At(5ms, [this] { m_log.OnOutputReport(Leading({2, 2, 1}), true); });
-    m_clock.At(20ms, [this] {
-        m_log.OnOutputReport(Leading({2, 8, 2}), true);
-        m_log.OnInputReport(Leading({2, 1, 5}));
-    });
+    ReplyComesWithTheRequest();
     const ScenarioVerdict verdict =
         Run("wait 10\n"
             "set signal 4\n"
