@@ -29,13 +29,7 @@ if [ -z "$wine" ]; then
     run "$@" --simulate --trace /dev/full --run pass.txt
     expect 2 "sonvik: the trace file '/dev/full' cannot be written: No space left on device"
     [ "$(grep -c 'cannot be written' err.txt)" -eq 1 ] || fail "the trace's failure said more than once"
-    for args in "--help" "--version" "--simulate --list" "--simulate --run pass.txt"; do
-        status=0
-        # shellcheck disable=SC2086
-        "$@" $args >/dev/full 2>err.txt || status=$?
-        expect 2 "sonvik: standard output cannot be written: No space left on device"
-    done
-    echo "unwritable results: status 2 with the reason"
+    echo "unwritable result files: status 2 with the reason"
 
     # A reader that goes away: every file still runs and the JUnit file counts all three.
     status=0
@@ -96,6 +90,18 @@ wait "$holder" 2>/dev/null || true
 [ "$status" -eq 2 ] || fail "a second writer of one trace file got status $status"
 grep -q 'is being written by another Sonvik' err.txt out.txt || fail "no reason: $(cat err.txt out.txt)"
 echo "trace: a wall-clock start, one writer"
+
+# Standard output that cannot take what is written (a full disk) fails the run, on both
+# platforms; the Linux program says why.
+for args in "--help" "--version" "--simulate --list" "--simulate --run pass.txt"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$@" $args >/dev/full 2>err.raw || status=$?
+    tr -d '\r' <err.raw >err.txt
+    [ "$status" -eq 2 ] || fail "$args into a full disk: status $status"
+    [ -n "$wine" ] || expect 2 "sonvik: standard output cannot be written: No space left on device"
+done
+echo "unwritable standard output: status 2"
 
 mkdir folder.txt
 run "$@" --simulate --run folder.txt
