@@ -1,8 +1,6 @@
 // A dongle model for the virtual machine: uhid devices that answer the host as a dongle would,
-// and play the hands-free unit on cue, so that the real program can be run against them.
-//   sonvik_dongle_model call            answers an incoming call, then hangs up once it is active
-//   sonvik_dongle_model unplug          answers an incoming call, then is unplugged and plugged
-//                                       in again once the call is active
+// so that the real program can be run against several of them and against many replugs (a whole
+// call runs against a USB gadget instead: gadget_model.cpp).
 //   sonvik_dongle_model idle COUNT      COUNT dongles (serials MODEL1, MODEL2, ...) that only
 //                                       answer with link and audio states; SIGUSR1 unplugs the
 //                                       last and plugs it in again
@@ -21,7 +19,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -43,58 +40,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kVendor = 0x0A12;
 constexpr std::uint32_t kProduct = 0x1004;
 
-enum class Mode { Call, Unplug, Idle, Soak };
-
-// Actions at set moments, on a thread of their own: never on a device's thread, which an unplug
-// joins.
-class CActions {
-  public:
-    CActions() : m_thread([this] { Run(); }) {}
-    ~CActions() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_bStop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    void After(std::chrono::milliseconds delay, std::function<void()> action) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back({Clock::now() + delay, std::move(action)});
-        }
-        m_changed.notify_all();
-    }
-
-  private:
-    struct Action {
-        Clock::time_point when;
-        std::function<void()> run;
-    };
-    void Run() {
-        std::unique_lock lock(m_mutex);
-        while (!m_bStop) {
-            if (m_queue.empty()) {
-                m_changed.wait(lock);
-                continue;
-            }
-            if (m_changed.wait_until(lock, m_queue.front().when) == std::cv_status::no_timeout) {
-                continue;
-            }
-            Action action = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            action.run();
-            lock.lock();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Action> m_queue;
-    bool m_bStop = false;
-    std::thread m_thread;
-};
-
 bool Is(const ReceivedReport& report, std::uint8_t nCommand, std::uint8_t nSubCode) {
     return report.data.size() >= 3 && report.data[0] == 2 && report.data[1] == nCommand &&
            report.data[2] == nSubCode;
@@ -103,10 +48,8 @@ bool Is(const ReceivedReport& report, std::uint8_t nCommand, std::uint8_t nSubCo
 // One dongle and what it does with the host's reports.
 class CModelDongle {
   public:
-    CModelDongle(Mode mode, int nNumber, CActions& actions)
-        : m_mode(mode),
-          m_actions(actions),
-          m_device("Sonvik Model Dongle", kVendor, kProduct,
+    explicit CModelDongle(int nNumber)
+        : m_device("Sonvik Model Dongle", kVendor, kProduct,
                    sonvik::linux_hid::test::kDongleDescriptor, "MODEL" + std::to_string(nNumber),
                    "vm-dongle-" + std::to_string(nNumber)) {
         m_device.Unplug();  // plugged again with the reactions in place
@@ -149,32 +92,17 @@ class CModelDongle {
             }
             m_hostArrived.notify_all();
             Send({2, 0x00, 0x04});  // link: connected
-        } else if (Is(report, 0x02, 0x01) && m_mode != Mode::Idle && m_mode != Mode::Soak) {
-            m_actions.After(200ms, [this] { Send({2, 0x01, 0x00}); });  // answer
-        } else if (Is(report, 0x02, 0x03)) {  // a call active: audio up, then the cue
+        } else if (Is(report, 0x02, 0x03)) {  // a call active: audio up
             Send({2, 0x02, 0x02});
-            OnCallActive();
         } else if (Is(report, 0x02, 0x00)) {
             Send({2, 0x02, 0x01});  // audio down
         }
     }
 
-    void OnCallActive() {
-        if (m_mode == Mode::Call) {
-            m_actions.After(300ms, [this] { Send({2, 0x01, 0x01}); });  // hang up
-        } else if (m_mode == Mode::Unplug && !m_bReplugged) {
-            m_bReplugged = true;
-            m_actions.After(300ms, [this] { Replug(700ms); });
-        }
-    }
-
-    Mode m_mode;
-    CActions& m_actions;
     CUhidDongle m_device;
     std::mutex m_mutex;
     std::condition_variable m_hostArrived;
     std::size_t m_nHostArrivals = 0;
-    bool m_bReplugged = false;
 };
 
 std::size_t CountOpenDescriptors(pid_t pid) {
@@ -243,8 +171,7 @@ Footprint Measure(pid_t pid) {
 constexpr int kWarmUpCycles = 100;
 
 int Soak(int nCycles, pid_t pid) {
-    CActions actions;
-    CModelDongle dongle(Mode::Soak, 1, actions);
+    CModelDongle dongle(1);
     if (!dongle.WaitForHost(1)) {
         std::puts("SOAK the program never announced itself");
         return 1;
@@ -296,9 +223,8 @@ int main(int argc, char** argv) {
     if (mode == "soak" && argc == 4) {
         return Soak(std::atoi(argv[2]), static_cast<pid_t>(std::atoi(argv[3])));
     }
-    const Mode model = mode == "call" ? Mode::Call : mode == "unplug" ? Mode::Unplug : Mode::Idle;
-    if (mode != "call" && mode != "unplug" && mode != "idle") {
-        std::fputs("usage: sonvik_dongle_model call|unplug|idle COUNT|soak CYCLES PID\n", stderr);
+    if (mode != "idle") {
+        std::fputs("usage: sonvik_dongle_model idle COUNT|soak CYCLES PID\n", stderr);
         return 2;
     }
     // Until it is told to stop: SIGTERM or SIGINT.
@@ -309,11 +235,10 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     {
-        CActions actions;
         std::vector<std::unique_ptr<CModelDongle>> dongles;
         const int nCount = mode == "idle" && argc > 2 ? std::atoi(argv[2]) : 1;
         for (int i = 1; i <= nCount; ++i) {
-            dongles.push_back(std::make_unique<CModelDongle>(model, i, actions));
+            dongles.push_back(std::make_unique<CModelDongle>(i));
         }
         std::printf("MODEL ready: %d dongle(s), %s\n", nCount, mode.c_str());
         std::fflush(stdout);

@@ -25,7 +25,7 @@ step_gadget() {
     echo 0x0a12 >$g/idVendor
     echo 0x1004 >$g/idProduct
     echo "GADGET 1" >$g/strings/0x409/serialnumber
-    echo "PELKO Dongle" >$g/strings/0x409/product
+    echo "Sonvik Model Dongle" >$g/strings/0x409/product
     echo "Vexmor" >$g/strings/0x409/manufacturer
     echo "dongle" >$g/configs/c.1/strings/0x409/configuration
     echo 0 >$g/functions/hid.usb0/protocol
@@ -46,7 +46,7 @@ step_gadget() {
 step_list() {
     sonvik --list >/tmp/list.txt 2>&1
     cat /tmp/list.txt
-    grep -qx '/dev/hidraw0 0a12:1004 "PELKO Dongle" serial "GADGET 1" location 1-1 free' /tmp/list.txt
+    grep -qx '/dev/hidraw0 0a12:1004 "Sonvik Model Dongle" serial "GADGET 1" location 1-1 free' /tmp/list.txt
 }
 
 # A whole call through usbhid, with the model on the gadget's side: the synchronisation arrives
@@ -64,9 +64,22 @@ step_call() {
     sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' /tmp/call.trace >/tmp/sent.txt
     grep '^MODEL received' /tmp/model.log >/tmp/received.txt
     cmp -s /tmp/sent.txt /tmp/received.txt || { echo "sent and received differ:"; diff /tmp/sent.txt /tmp/received.txt; status=1; }
-    grep -q 'note dongle found: /dev/hidraw0 0a12:1004 "PELKO Dongle" serial "GADGET 1" location 1-1' \
+    grep -q 'note dongle found: /dev/hidraw0 0a12:1004 "Sonvik Model Dongle" serial "GADGET 1" location 1-1' \
         /tmp/call.trace || status=1
     return $status
+}
+
+# Unplugged in the middle of a call and plugged in again: found again, the call re-announced.
+step_unplug() {
+    /vm/sonvik_gadget_model /dev/hidg0 unplug $g/UDC "$udc" >/tmp/model6.log 2>&1 &
+    model=$!
+    sonvik --device "GADGET 1" --trace /tmp/unplug.trace --run /vm/unplug_during_call.txt \
+        2>/tmp/err6.log
+    status=$?
+    kill $model
+    grep -E '^[0-9.]+ note (dongle|PASS|FAIL)' /tmp/unplug.trace
+    [ $status -eq 0 ] || { cat /tmp/err6.log; head -n 40 /tmp/model6.log; }
+    test $status -eq 0 && test "$(grep -c 'note dongle found' /tmp/unplug.trace)" -eq 2
 }
 
 # --device by the USB location takes it as well.
@@ -167,7 +180,7 @@ step_capture() {
     echo "SONVIK-CAPTURE-END"
 }
 
-for step in gadget list call device replug quirk no_out_endpoint capture; do
+for step in gadget list call unplug device replug quirk no_out_endpoint capture; do
     [ "$step" = call ] && start_capture
     "step_$step"
     echo "SONVIK-VM-RESULT $step $?"

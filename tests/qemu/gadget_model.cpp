@@ -6,13 +6,19 @@
 //                                    answered, hung up once active; audio up and down with it
 // Every report the host sends is printed, one line each ("MODEL received 02 00 01 ..."), so that
 // the test can compare them with the program's trace.
+//   sonvik_gadget_model /dev/hidg0 unplug UDC_FILE UDC
+//                                    the same, but once the call is active the gadget is unbound
+//                                    from its controller (unplugged) and bound again 700 ms later
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +40,17 @@ bool Is(const std::uint8_t* pReport, std::uint8_t nCommand, std::uint8_t nSubCod
     return pReport[0] == 2 && pReport[1] == nCommand && pReport[2] == nSubCode;
 }
 
+// Set in unplug mode: the gadget's UDC file and the controller it is bound to.
+std::string g_udcFile;
+std::string g_udc;
+bool g_bReplugged = false;
+
+void Replug() {
+    std::ofstream(g_udcFile) << "\n";
+    std::this_thread::sleep_for(700ms);
+    std::ofstream(g_udcFile) << g_udc << "\n";
+}
+
 void React(int fd, const std::uint8_t* pReport) {
     if (Is(pReport, 0x00, 0x01)) {  // the host arrives
         Send(fd, {2, 0x00, 0x04});  // link: connected
@@ -43,7 +60,12 @@ void React(int fd, const std::uint8_t* pReport) {
     } else if (Is(pReport, 0x02, 0x03)) {
         Send(fd, {2, 0x02, 0x02});  // audio up
         std::this_thread::sleep_for(300ms);
-        Send(fd, {2, 0x01, 0x01});  // hang up
+        if (g_udcFile.empty()) {
+            Send(fd, {2, 0x01, 0x01});  // hang up
+        } else if (!g_bReplugged) {
+            g_bReplugged = true;
+            Replug();
+        }
     } else if (Is(pReport, 0x02, 0x00)) {
         Send(fd, {2, 0x02, 0x01});  // audio down
     }
@@ -53,6 +75,10 @@ void React(int fd, const std::uint8_t* pReport) {
 
 int main(int argc, char** argv) {
     const char* pszDevice = argc > 1 ? argv[1] : "/dev/hidg0";
+    if (argc > 4 && std::string(argv[2]) == "unplug") {
+        g_udcFile = argv[3];
+        g_udc = argv[4];
+    }
     const int fd = ::open(pszDevice, O_RDWR);
     if (fd < 0) {
         std::perror(pszDevice);
@@ -61,6 +87,9 @@ int main(int argc, char** argv) {
     std::uint8_t report[64];
     for (;;) {
         const ssize_t nRead = ::read(fd, report, sizeof report);
+        if (nRead < 0 && (errno == ESHUTDOWN || errno == EINTR)) {
+            continue;  // unplugged for a moment
+        }
         if (nRead <= 0) {
             std::perror("MODEL read");
             return 1;

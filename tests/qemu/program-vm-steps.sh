@@ -7,30 +7,6 @@ export SONVIK_MODEL_VERBOSE=${SONVIK_MODEL_VERBOSE:-}
 
 . /vm/common.sh
 
-# A scenario file with the model in the given mode.
-run_scenario() {
-    mode=$1
-    file=$2
-    /vm/sonvik_dongle_model "$mode" >/tmp/model.log 2>&1 &
-    model=$!
-    sonvik --trace "/tmp/$mode.trace" --junit "/tmp/$mode.xml" --run "/vm/$file" 2>/tmp/err.log
-    status=$?
-    kill $model
-    wait $model
-    grep -E '^[0-9.]+ note (dongle found|step|PASS|FAIL)' "/tmp/$mode.trace"
-    [ $status -eq 0 ] || { head -n 40 /tmp/model.log; head -n 60 "/tmp/$mode.trace"; }
-    return $status
-}
-
-step_call() {
-    run_scenario call call_answered_then_hung_up.txt
-}
-
-step_unplug() {
-    run_scenario unplug unplug_during_call.txt &&
-        test "$(grep -c 'note dongle found' /tmp/unplug.trace)" -ge 2
-}
-
 # The plain program needs a display or an off-screen one; only --run and --console fall back to
 # off-screen by themselves (the scenarios above rely on that).
 step_claims() {
@@ -92,7 +68,7 @@ step_soak() {
     test $status -eq 0 && test "$found" -eq $((soak_cycles + 101))  # with the 100 warm-up cycles
 }
 
-for step in call unplug claims soak; do
+for step in claims soak; do
     [ -z "$only" ] || [ "$only" = "$step" ] || continue
     "step_$step"
     echo "SONVIK-VM-RESULT $step $?"

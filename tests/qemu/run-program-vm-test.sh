@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
 # The shipped program on the real kernel: boots Debian 12's kernel under QEMU with the program,
 # the libraries it loads (Qt drawing off-screen, as on a machine with no display), busybox and
-# the dongle model, and there runs, through the kernel's uhid, hid and hidraw:
-#   - scenario files with --run and --trace against the model (a whole call; an unplug in the
-#     middle of one);
+# the dongle model, and there runs, through the kernel's uhid, hid and hidraw (the whole call and
+# the unplug in the middle of one run on a USB gadget instead: run-gadget-vm-test.sh):
 #   - two dongles and two instances, each claiming its own, --list showing both held, and a
 #     third instance taking the dongle of one that was ended;
 #   - a soak: SOAK_CYCLES unplug/replug cycles against the running program, its open descriptors
 #     and resident memory compared before and after, every replug re-announced in the trace.
-#   run-program-vm-test.sh PROGRAM MODEL SCENARIO_FOLDER WORK_FOLDER SOAK_CYCLES
+#   run-program-vm-test.sh PROGRAM MODEL WORK_FOLDER SOAK_CYCLES
 set -euo pipefail
 
 program=$1
 model=$2
-scenarios=$3
-work=$4
-soak_cycles=$5
+work=$3
+soak_cycles=$4
 cache=${SONVIK_VM_CACHE:-$work/cache}
 mkdir -p "$work"
 . "$(dirname "$0")/vm-common.sh"
@@ -30,7 +28,6 @@ done
 
 copy_program "$root" "$program"
 cp "$model" "$root/vm/sonvik_dongle_model"
-cp "$scenarios"/*.txt "$root/vm/"
 
 cat > "$root/init" <<INIT
 #!/bin/busybox sh
@@ -50,7 +47,7 @@ cp "$(dirname "$0")/vm-steps-common.sh" "$root/vm/common.sh"
 
 log=$work/console.log
 boot_machine "$root" "$log" 1536
-for step in call unplug claims soak; do
+for step in claims soak; do
     [ -z "${SONVIK_VM_ONLY:-}" ] || [ "$SONVIK_VM_ONLY" = "$step" ] || continue
     grep -q "SONVIK-VM-RESULT $step 0" "$log" || { echo "the step '$step' failed" >&2; exit 1; }
 done
