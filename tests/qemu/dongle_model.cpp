@@ -91,7 +91,7 @@ class CModelDongle {
                 ++m_nHostArrivals;
             }
             m_hostArrived.notify_all();
-            Send({2, 0x00, 0x04});  // link: connected
+            Send({2, 0x00, 0x04});            // link: connected
         } else if (Is(report, 0x02, 0x03)) {  // a call active: audio up
             Send({2, 0x02, 0x02});
         } else if (Is(report, 0x02, 0x00)) {
