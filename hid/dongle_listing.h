@@ -37,14 +37,20 @@ inline std::string ShowListedValue(std::string_view value) {
         }
         quoted += c;
     }
-    return "\"" + EscapeUnprintable(quoted) + "\"";
+    // Built by appending, which GCC 12 at -O3 does not misread as overlapping copies.
+    std::string shown = "\"";
+    shown.append(EscapeUnprintable(quoted)).append("\"");
+    return shown;
 }
 
 // "serial 00A1B2 location 1-2.3": how --list and the trace tell one dongle from another. A
 // serial number with a blank is quoted (serial "GADGET 1"), so the line stays unambiguous.
 inline std::string DescribeDongleIdentity(const DongleListing& dongle) {
-    return "serial " + ShowListedValue(dongle.serialNumber) + " location " +
-           ShowListedValue(dongle.location);
+    std::string text = "serial ";
+    text.append(ShowListedValue(dongle.serialNumber))
+        .append(" location ")
+        .append(ShowListedValue(dongle.location));
+    return text;
 }
 
 // The longest --device ID taken; paths are far shorter.
