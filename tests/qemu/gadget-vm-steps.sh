@@ -4,6 +4,16 @@ export QT_QPA_PLATFORM=offscreen
 
 . /vm/common.sh
 
+# Every output report of the trace reached the model, in order: TRACE MODEL_LOG.
+all_received() {
+    sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' "$1" >/tmp/sent.txt
+    grep '^MODEL received' "$2" >/tmp/received.txt
+    cmp -s /tmp/sent.txt /tmp/received.txt && return 0
+    echo "sent and received differ:"
+    diff /tmp/sent.txt /tmp/received.txt
+    return 1
+}
+
 # usbhid loaded again with these options, and the gadget plugged in again for it.
 rebind_usbhid() {
     echo "" >$g/UDC
@@ -60,10 +70,7 @@ step_call() {
     kill $model
     grep -E '^[0-9.]+ note (dongle found|step|PASS|FAIL)' /tmp/call.trace
     [ $status -eq 0 ] || { cat /tmp/err.log; head -n 40 /tmp/model.log; head -n 60 /tmp/call.trace; }
-    # Every report the program sent reached the model, in order.
-    sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' /tmp/call.trace >/tmp/sent.txt
-    grep '^MODEL received' /tmp/model.log >/tmp/received.txt
-    cmp -s /tmp/sent.txt /tmp/received.txt || { echo "sent and received differ:"; diff /tmp/sent.txt /tmp/received.txt; status=1; }
+    all_received /tmp/call.trace /tmp/model.log || status=1
     grep -q 'note dongle found: /dev/hidraw0 0a12:1004 "Sonvik Model Dongle" serial "GADGET 1" location 1-1' \
         /tmp/call.trace || status=1
     return $status
@@ -157,9 +164,7 @@ step_no_out_endpoint() {
         kill $model
         echo "without an OUT endpoint, usbhid options '$options': status $status"
         [ $status -eq 0 ] || return 1
-        sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' /tmp/noout.trace >/tmp/sent.txt
-        grep '^MODEL received' /tmp/model5.log >/tmp/received.txt
-        cmp -s /tmp/sent.txt /tmp/received.txt || { diff /tmp/sent.txt /tmp/received.txt; return 1; }
+        all_received /tmp/noout.trace /tmp/model5.log || return 1
     done
 }
 

@@ -17,9 +17,7 @@ mkdir -p "$work"
 . "$(dirname "$0")/vm-common.sh"
 prepare_kernel "$cache"
 
-root=$work/initramfs
-rm -rf "$root" && mkdir -p "$root/bin" "$root/modules" "$root/vm"
-cp "$unpacked/bin/busybox" "$root/bin/busybox"
+new_root "$work"
 # In the order their dependencies need them.
 gadget_modules="drivers/usb/common/usb-common drivers/usb/core/usbcore drivers/hid/hid
     drivers/hid/hid-generic drivers/hid/usbhid/usbhid fs/configfs/configfs
@@ -36,7 +34,6 @@ copy_with_libraries "$root" "$(command -v dumpcap)"
 cp "$model" "$root/vm/sonvik_gadget_model"
 cp "$scenarios"/*.txt "$root/vm/"
 cp "$(dirname "$0")/gadget-vm-steps.sh" "$root/vm/steps.sh"
-cp "$(dirname "$0")/vm-steps-common.sh" "$root/vm/common.sh"
 cp "$usbhid_conf" "$root/vm/usbhid.conf"
 
 cat > "$root/init" <<INIT

@@ -19,9 +19,7 @@ mkdir -p "$work"
 . "$(dirname "$0")/vm-common.sh"
 prepare_kernel "$cache"
 
-root=$work/initramfs
-rm -rf "$root" && mkdir -p "$root/bin" "$root/modules" "$root/vm"
-cp "$unpacked/bin/busybox" "$root/bin/busybox"
+new_root "$work"
 for module in drivers/hid/hid.ko drivers/hid/uhid.ko drivers/hid/hid-generic.ko; do
     cp "$modules/$module" "$root/modules/"
 done
@@ -43,7 +41,6 @@ poweroff -f
 INIT
 chmod +x "$root/init"
 cp "$(dirname "$0")/program-vm-steps.sh" "$root/vm/steps.sh"
-cp "$(dirname "$0")/vm-steps-common.sh" "$root/vm/common.sh"
 
 log=$work/console.log
 boot_machine "$root" "$log" 1536

@@ -117,3 +117,12 @@ copy_program() {
     mkdir -p "$root/usr/share/fonts" && cp -r /usr/share/fonts/truetype "$root/usr/share/fonts/" 2>/dev/null || true
     ln -s "$(realpath "$program")" "$root/bin/sonvik"
 }
+
+# A new initramfs folder in $root under the work folder: busybox, and the waits the steps share.
+new_root() {
+    local work=$1
+    root=$work/initramfs
+    rm -rf "$root" && mkdir -p "$root/bin" "$root/modules" "$root/vm"
+    cp "$unpacked/bin/busybox" "$root/bin/busybox"
+    cp "$(dirname "${BASH_SOURCE[0]}")/vm-steps-common.sh" "$root/vm/common.sh"
+}
