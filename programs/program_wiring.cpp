@@ -49,8 +49,13 @@ int CProgramWiring::RunPanel() {
         pDlg->m_onWindowOpened = [&] { pReader->Start(); };
     }
     const auto stopGuard = m_host.StopOnSignals([&] { pDlg->CloseWindow(); });
-    RunModalSession(m_app, *pDlg);
+    const bool bOpened = RunModalSession(m_app, *pDlg);
     pReader->Stop();  // before the console and the panel object go
+    if (!bOpened) {
+        // Otherwise a machine without a display would end the program at once, and as a success.
+        m_host.StandardError()(kWindowDidNotOpen);
+        return 2;
+    }
     return 0;
 }
 

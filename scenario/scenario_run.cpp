@@ -5,6 +5,7 @@
 
 #include "common/file_io.h"
 #include "phone/call_state_machine.h"
+#include "session/sonvik_app.h"
 
 namespace sonvik {
 
@@ -130,7 +131,7 @@ ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
     CDongleChoice dongle(m_program.bSimulate, m_program.ids, *m_program.pPlatformTransport,
                          m_program.simulatedReadWait);
     dongle.Transport().SetWantedDevice(m_program.wantedDevice);
-    ScenarioVerdict verdict{false, FirstLine(file), "the window did not open"};
+    ScenarioVerdict verdict{false, FirstLine(file), std::string(kWindowDidNotOpen)};
     {
         CSonvikApp app;
         PrepareApp(app, dongle.Transport(), m_program.ids);

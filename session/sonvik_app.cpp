@@ -40,7 +40,7 @@ std::optional<WideText> TitleNamingDongle(ITransport& transport, const DongleDev
     return LoadStringText(IDS_WINDOW_TITLE) + u" - " + Utf8ToWide(name, kMaxDeviceIdLength);
 }
 
-void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
+bool RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     if (!app.m_sleep) {
         app.m_sleep = SleepFor;
     }
@@ -74,12 +74,14 @@ void RunModalSession(CSonvikApp& app, IDialogPanel& dlg) {
     dlg.GetRequestFlags().Wake();
     // The worker reads the panel until it leaves its loop, so the panel outlives it: at most one
     // cycle, a 250 ms pause with one search at the longest.
-    if (app.m_hWorkerThread.joinable()) {  // none when the window never opened
+    const bool bOpened = app.m_hWorkerThread.joinable();  // no worker when the window never opened
+    if (bOpened) {
         dlg.WaitForWorker(app.m_hWorkerThread);
     }
     dlg.GetRequestFlags().SetWakeTarget(nullptr);
     app.m_pDlg = nullptr;
     app.m_onDongleFound = nullptr;
+    return bOpened;
 }
 
 }  // namespace sonvik

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "panel/panel_window.h"
@@ -32,8 +33,11 @@ void SleepFor(std::chrono::milliseconds duration);
 
 // The program's life once the transport is bound and the panel object made: the worker beside
 // the modal panel, started once the window has opened, then the leaving report, the stop and
-// the wait for the worker. When it
-// returns nothing reaches the panel object any more, and the caller destroys it.
-void RunModalSession(CSonvikApp& app, IDialogPanel& dlg);
+// the wait for the worker. When it returns nothing reaches the panel object any more, and the
+// caller destroys it. False when the window never opened (no display, say): then no worker ran.
+bool RunModalSession(CSonvikApp& app, IDialogPanel& dlg);
+
+// What a run says when its window never opened.
+inline constexpr std::string_view kWindowDidNotOpen = "the window did not open";
 
 }  // namespace sonvik

@@ -116,3 +116,15 @@ run "$@" --trace --simulate --list
 [ "$status" -eq 2 ] || fail "--trace took the next option for its file"
 [ ! -e ./--simulate ] || fail "a trace file named --simulate was written"
 echo "wrong input: refused with status 2"
+
+if [ -n "$wine" ]; then
+    # With no display the window cannot open: that is an error, not a quiet success. Wine's
+    # server keeps the display of the session it started with, so this runs in a session of its
+    # own, after every other.
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    run env -u DISPLAY "$@" --simulate --console
+    wineserver -k 2>/dev/null || true
+    expect 2 "the window did not open"
+    echo "no display: status 2 with the reason"
+fi

@@ -50,7 +50,7 @@ class ScriptedDialog : public test::NullPanel {
 // Runs the session, declares it over, and gives a worker that was left running the time of
 // many cycles to show itself.
 void RunSessionToItsEnd(CSonvikApp& app, ScriptedDialog& dlg) {
-    RunModalSession(app, dlg);
+    EXPECT_TRUE(RunModalSession(app, dlg));
     dlg.m_bSessionOver = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(dlg.m_nCallsAfterSession, 0);
@@ -138,6 +138,21 @@ TEST(ModalSession, TheFirstSynchronisationCarriesThePanelsStartUpValues) {
         EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end())
             << FormatReportBytes(expected);
     }
+}
+
+// A window that cannot open (no display) ends the session at once: it says so, and no worker
+// ever ran, so the dongle heard nothing but the leaving report.
+TEST(ModalSession, AWindowThatNeverOpensIsReported) {
+    struct NeverOpens : test::NullPanel {
+        void DoModal() override {}
+    };
+    CSimulatedDongle dongle(test::InstantDongle());
+    CSonvikApp app;
+    app.m_nVendorId = test::kTestVendorId;
+    app.m_pTransport = &dongle;
+    NeverOpens dlg;
+    EXPECT_FALSE(RunModalSession(app, dlg));
+    EXPECT_EQ(app.m_nSynchronisations.load(), 0);
 }
 
 // Closing the window must not wait out the worker's read of a silent dongle: with a 60 s read,
