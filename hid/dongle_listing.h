@@ -43,6 +43,19 @@ inline std::string ShowListedValue(std::string_view value) {
     return shown;
 }
 
+// A device path as the listing and the trace show it: in double quotes when it holds a blank
+// (Wine's paths carry the serial number), with its backslashes as they are, so that it can be
+// given to --device as shown. No system's HID path holds a double quote.
+inline std::string ShowListedPath(std::string_view path) {
+    std::string shown = EscapeUnprintable(path);
+    if (path.find(' ') == std::string_view::npos) {
+        return shown;
+    }
+    std::string quoted = "\"";
+    quoted.append(shown).append("\"");
+    return quoted;
+}
+
 // "serial 00A1B2 location 1-2.3": how --list and the trace tell one dongle from another. A
 // serial number with a blank is quoted (serial "GADGET 1"), so the line stays unambiguous.
 inline std::string DescribeDongleIdentity(const DongleListing& dongle) {

@@ -47,7 +47,9 @@ void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
     std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(device.m_nVendorId),
                   static_cast<unsigned>(device.m_nProductId));
     const std::string path = transport.GetDevicePath(device.m_hDevice);
-    std::string note = "dongle found: " + path + " " + szIds + " \"" + EncodeUtf8(name) + "\"";
+    std::string note = "dongle found: ";
+    note.append(ShowListedPath(path)).append(" ").append(szIds);
+    note.append(" \"").append(EncodeUtf8(name)).append("\"");
     // Which of several it is: its serial number and where it is plugged in.
     for (const DongleListing& dongle :
          transport.ListDongles(device.m_nVendorId, device.m_nProductId)) {

@@ -109,7 +109,7 @@ std::string DongleListText(ITransport& transport, UsbIds ids) {
         char szIds[32];
         std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(dongle.nVendorId),
                       static_cast<unsigned>(dongle.nProductId));
-        text.append(dongle.path).append(" ").append(szIds);
+        text.append(ShowListedPath(dongle.path)).append(" ").append(szIds);
         text.append(" \"").append(EscapeUnprintable(dongle.productName)).append("\"");
         text.append(" ").append(DescribeDongleIdentity(dongle));
         text.append(dongle.bClaimed ? " held\n" : " free\n");

@@ -10,6 +10,10 @@
 
 namespace sonvik::windows_hid {
 
+// A HID string's room in UTF-16 code units: the longest USB string descriptor (126) and a
+// terminator.
+inline constexpr std::size_t kLongestHidStringUnits = 127;
+
 // The nine entry points of hid.dll, in the order they are resolved and tested. The program does
 // not link against hid.dll: it loads it at run time and binds these by name. Three of them are
 // bound but never called; a hid.dll without them is still reported as incomplete.

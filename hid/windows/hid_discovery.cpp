@@ -112,11 +112,11 @@ bool IsDongle(const HidApi& api, HANDLE hInterface, const DongleDevice& device) 
 
 // A HID string of the interface (product name, serial number) as UTF-8; empty when it has none.
 std::string ReadHidString(BOOLEAN(__stdcall* pRead)(HANDLE, PVOID, ULONG), HANDLE hInterface) {
-    wchar_t szText[127] = {};  // the longest USB string descriptor
+    wchar_t szText[kLongestHidStringUnits] = {};
     if (pRead == nullptr || !pRead(hInterface, szText, sizeof szText)) {
         return {};
     }
-    szText[126] = L'\0';
+    szText[kLongestHidStringUnits - 1] = L'\0';
     const int nBytes = WideCharToMultiByte(CP_UTF8, 0, szText, -1, nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(nBytes > 0 ? nBytes : 1), '\0');
     WideCharToMultiByte(CP_UTF8, 0, szText, -1, text.data(), nBytes, nullptr, nullptr);

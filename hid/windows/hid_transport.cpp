@@ -135,13 +135,18 @@ bool CHidTransport::ReadProductString(DongleDevice device, WideText& text) {
     if (m_api.pGetProductString == nullptr) {
         return false;
     }
-    std::array<wchar_t, kMaxProductNameLength> buffer{};  // 50 bytes
-    if (!m_api.pGetProductString(ToHandle(device.m_hDevice), buffer.data(),
-                                 static_cast<ULONG>(sizeof(buffer)))) {
+    // 50 bytes first. A HID stack that refuses a buffer too small for the whole string (Wine's
+    // does) is asked again with room for the longest one: else a dongle with a long name would
+    // be given up as gone, again and again. The name is cut to the same length either way.
+    std::array<wchar_t, kLongestHidStringUnits> buffer{};
+    const HANDLE hDevice = ToHandle(device.m_hDevice);
+    if (!m_api.pGetProductString(hDevice, buffer.data(),
+                                 static_cast<ULONG>(kMaxProductNameLength * sizeof(wchar_t))) &&
+        !m_api.pGetProductString(hDevice, buffer.data(), static_cast<ULONG>(sizeof(buffer)))) {
         return false;
     }
-    const auto end = std::find(buffer.begin(), buffer.end(), L'\0');
-    text.assign(buffer.begin(), end);
+    const auto itLast = buffer.begin() + kMaxProductNameLength;
+    text.assign(buffer.begin(), std::find(buffer.begin(), itLast, L'\0'));
     return true;
 }
 

@@ -35,5 +35,15 @@ TEST(DongleListing, AnOddSerialNumberIsQuotedAndStillChosen) {
     }
 }
 
+// Wine's paths carry the serial number, blank and all: such a path is quoted whole, its
+// backslashes kept, so that the listing's fields stay apart and the path can be copied.
+TEST(DongleListing, APathWithABlankIsQuotedWhole) {
+    EXPECT_EQ(ShowListedPath("/dev/hidraw0"), "/dev/hidraw0");
+    EXPECT_EQ(ShowListedPath("\\\\?\\hid#vid_0a12&pid_1004#1&0"),
+              "\\\\?\\hid#vid_0a12&pid_1004#1&0");
+    EXPECT_EQ(ShowListedPath("\\\\?\\hid#1537&gadget 1&0"), "\"\\\\?\\hid#1537&gadget 1&0\"");
+    EXPECT_EQ(ShowListedPath("/dev/odd\n"), "/dev/odd\\x0a");
+}
+
 }  // namespace
 }  // namespace sonvik

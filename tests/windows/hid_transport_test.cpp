@@ -158,6 +158,8 @@ struct FakeHid {
     static inline ULONG nLength = 0;
     static inline BOOLEAN nAnswer = TRUE;
     static inline std::u16string productName;
+    static inline bool bRefusesShortBuffers = false;  // as Wine's HID stack does
+    static inline std::vector<ULONG> lengthsAsked;
 
     static BOOLEAN NTAPI SetOutputReport(HANDLE, PVOID pBuffer, ULONG nBufferLength) {
         const auto* pBytes = static_cast<const std::uint8_t*>(pBuffer);
@@ -166,10 +168,16 @@ struct FakeHid {
         return nAnswer;
     }
 
-    // Copies as much of the name as the buffer holds, with no terminator when it fills it.
+    // Copies as much of the name as the buffer holds, with no terminator when it fills it; or,
+    // refusing short buffers, nothing unless the whole name and its terminator fit.
     static BOOLEAN NTAPI GetProductString(HANDLE, PVOID pBuffer, ULONG nBufferLength) {
         nLength = nBufferLength;
-        const std::size_t nBytes = std::min<std::size_t>(productName.size() * 2 + 2, nBufferLength);
+        lengthsAsked.push_back(nBufferLength);
+        const std::size_t nWhole = productName.size() * 2 + 2;
+        if (bRefusesShortBuffers && nWhole > nBufferLength) {
+            return FALSE;
+        }
+        const std::size_t nBytes = std::min<std::size_t>(nWhole, nBufferLength);
         std::memcpy(pBuffer, productName.c_str(), nBytes);
         return nAnswer;
     }
@@ -181,6 +189,8 @@ class ReportCalls : public ::testing::Test {
         m_api.pSetOutputReport = &FakeHid::SetOutputReport;
         m_api.pGetProductString = &FakeHid::GetProductString;
         FakeHid::nAnswer = TRUE;
+        FakeHid::bRefusesShortBuffers = false;
+        FakeHid::lengthsAsked.clear();
     }
 
     HidApi m_api;
@@ -219,6 +229,28 @@ TEST_F(ReportCalls, TheProductNameIsReadThroughFiftyBytesAndEndsAtItsTerminator)
         EXPECT_EQ(text, c.expected);
     }
     FakeHid::nAnswer = FALSE;
+    WideText text = u"old";
+    EXPECT_FALSE(m_transport.ReadProductString(m_device, text));
+    EXPECT_EQ(text, u"old");
+}
+
+// A stack that refuses a buffer too small for the whole name (Wine's) is asked again with room
+// for the longest USB string; the name is cut as a truncating stack cuts it, so that a dongle
+// with a long name is not taken for gone.
+TEST_F(ReportCalls, ALongNameIsReadWhereTheStackRefusesShortBuffers) {
+    FakeHid::bRefusesShortBuffers = true;
+    for (const std::u16string name : {u"Vexmor Sonvik Model Dongle", u"PELKO Dongle"}) {
+        FakeHid::productName = name;
+        FakeHid::lengthsAsked.clear();
+        WideText text;
+        ASSERT_TRUE(m_transport.ReadProductString(m_device, text));
+        EXPECT_EQ(text, name.substr(0, 25));
+        const std::vector<ULONG> expected =
+            name.size() < 25 ? std::vector<ULONG>{50} : std::vector<ULONG>{50, 254};
+        EXPECT_EQ(FakeHid::lengthsAsked, expected);
+    }
+    FakeHid::nAnswer = FALSE;
+    FakeHid::productName = u"PELKO Dongle";
     WideText text = u"old";
     EXPECT_FALSE(m_transport.ReadProductString(m_device, text));
     EXPECT_EQ(text, u"old");
