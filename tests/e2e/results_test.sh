@@ -119,12 +119,13 @@ echo "wrong input: refused with status 2"
 
 if [ -n "$wine" ]; then
     # With no display the window cannot open: that is an error, not a quiet success. Wine's
-    # server keeps the display of the session it started with, so this runs in a session of its
-    # own, after every other.
-    wineserver -k 2>/dev/null || true
-    wineserver -w
-    run env -u DISPLAY "$@" --simulate --console
-    wineserver -k 2>/dev/null || true
+    # server keeps the display of the session it started with, and other tests share the
+    # prefix's, so this runs in a prefix of its own: linked, but with the registry copied, which
+    # Wine rewrites.
+    cp -al "$WINEPREFIX" nodisplay-prefix
+    rm nodisplay-prefix/*.reg && cp "$WINEPREFIX"/*.reg nodisplay-prefix/
+    WINEPREFIX=$PWD/nodisplay-prefix run env -u DISPLAY "$@" --simulate --console
+    WINEPREFIX=$PWD/nodisplay-prefix wineserver -k 2>/dev/null || true
     expect 2 "the window did not open"
     echo "no display: status 2 with the reason"
 fi
