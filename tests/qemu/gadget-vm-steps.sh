@@ -4,16 +4,6 @@ export QT_QPA_PLATFORM=offscreen
 
 . /vm/common.sh
 
-# Every output report of the trace reached the model, in order: TRACE MODEL_LOG.
-all_received() {
-    sed -n 's/^[0-9.]* out \([0-9a-f ]*\)  #.*/MODEL received \1/p' "$1" >/tmp/sent.txt
-    grep '^MODEL received' "$2" >/tmp/received.txt
-    cmp -s /tmp/sent.txt /tmp/received.txt && return 0
-    echo "sent and received differ:"
-    diff /tmp/sent.txt /tmp/received.txt
-    return 1
-}
-
 # usbhid loaded again with these options, and the gadget plugged in again for it.
 rebind_usbhid() {
     echo "" >$g/UDC
@@ -24,29 +14,12 @@ rebind_usbhid() {
     sleep 0.5
 }
 
-# The dongle as a USB gadget, on the dummy controller: vendor 0x0A12, product 0x1004, a serial
-# number with a blank (which USB string descriptors may hold), one HID interface with the
-# dongle's report descriptor (usage page 0xFFA0, usage 1, report ID 2, 18-byte input and output
-# reports) and an interrupt OUT endpoint.
+# The dongle as a USB gadget on the dummy controller.
 step_gadget() {
     mount -t configfs none /sys/kernel/config || return 1
-    g=/sys/kernel/config/usb_gadget/dongle
-    mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/hid.usb0 || return 1
-    echo 0x0a12 >$g/idVendor
-    echo 0x1004 >$g/idProduct
-    echo "GADGET 1" >$g/strings/0x409/serialnumber
-    echo "Sonvik Model Dongle" >$g/strings/0x409/product
-    echo "Vexmor" >$g/strings/0x409/manufacturer
-    echo "dongle" >$g/configs/c.1/strings/0x409/configuration
-    echo 0 >$g/functions/hid.usb0/protocol
-    echo 0 >$g/functions/hid.usb0/subclass
-    echo 19 >$g/functions/hid.usb0/report_length
-    printf '\006\240\377\011\001\241\001\205\002\011\001\025\000\046\377\000\165\010\225\022\201\002\011\001\221\002\300' \
-        >$g/functions/hid.usb0/report_desc
-    ln -s $g/functions/hid.usb0 $g/configs/c.1/
     ls /sys/class/udc >/tmp/udc.txt
     read -r udc </tmp/udc.txt
-    echo "$udc" >$g/UDC || return 1
+    make_gadget dongle "GADGET 1" "$udc" || return 1
     wait_for_path /dev/hidg0 && wait_for_path /dev/hidraw0 || return 1
     ls -l /dev/hidraw* /dev/hidg*
 }
@@ -71,6 +44,7 @@ step_call() {
     grep -E '^[0-9.]+ note (dongle found|step|PASS|FAIL)' /tmp/call.trace
     [ $status -eq 0 ] || { cat /tmp/err.log; head -n 40 /tmp/model.log; head -n 60 /tmp/call.trace; }
     all_received /tmp/call.trace /tmp/model.log || status=1
+    all_read /tmp/call.trace /tmp/model.log || status=1
     grep -q 'note dongle found: /dev/hidraw0 0a12:1004 "Sonvik Model Dongle" serial "GADGET 1" location 1-1' \
         /tmp/call.trace || status=1
     return $status

@@ -3,9 +3,11 @@
 // the program meets the dongle as a user's machine shows it. It answers as the uhid model's call
 // mode does:
 //   sonvik_gadget_model /dev/hidg0   link connected when the host arrives; an incoming call
-//                                    answered, hung up once active; audio up and down with it
-// Every report the host sends is printed, one line each ("MODEL received 02 00 01 ..."), so that
-// the test can compare them with the program's trace.
+//                                    answered, the call list asked for once it is active, then
+//                                    hung up; audio up and down with it
+// Every report the host sends and every report the model sends is printed, one line each
+// ("MODEL received 02 00 01 ...", "MODEL sent 02 00 04 ..."), so that the test can compare them
+// with the program's trace.
 //   sonvik_gadget_model /dev/hidg0 unplug UDC_FILE UDC
 //                                    the same, but once the call is active the gadget is unbound
 //                                    from its controller (unplugged) and bound again 700 ms later
@@ -28,12 +30,23 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kReportSize = 19;  // the report ID and 18 bytes
 
+void Print(const char* pszWhat, const std::uint8_t* pReport, std::size_t nSize) {
+    std::printf("%s", pszWhat);
+    for (std::size_t i = 0; i < nSize; ++i) {
+        std::printf(" %02x", pReport[i]);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 void Send(int fd, std::initializer_list<std::uint8_t> leading) {
     std::vector<std::uint8_t> report(leading);
     report.resize(kReportSize);
     if (::write(fd, report.data(), report.size()) != static_cast<ssize_t>(report.size())) {
         std::perror("MODEL write");
+        return;
     }
+    Print("MODEL sent", report.data(), report.size());
 }
 
 bool Is(const std::uint8_t* pReport, std::uint8_t nCommand, std::uint8_t nSubCode) {
@@ -61,11 +74,15 @@ void React(int fd, const std::uint8_t* pReport) {
         Send(fd, {2, 0x02, 0x02});  // audio up
         std::this_thread::sleep_for(300ms);
         if (g_udcFile.empty()) {
-            Send(fd, {2, 0x01, 0x01});  // hang up
+            Send(fd, {2, 0x01, 0x05});  // the call list
         } else if (!g_bReplugged) {
             g_bReplugged = true;
             Replug();
         }
+    } else if (Is(pReport, 0x08, 0x02)) {
+        // The call list's end; hung up only now, since without an OUT endpoint the gadget keeps
+        // one output report at a time, and a model asleep would lose the list's entries.
+        Send(fd, {2, 0x01, 0x01});  // hang up
     } else if (Is(pReport, 0x02, 0x00)) {
         Send(fd, {2, 0x02, 0x01});  // audio down
     }
@@ -94,12 +111,7 @@ int main(int argc, char** argv) {
             std::perror("MODEL read");
             return 1;
         }
-        std::printf("MODEL received");
-        for (ssize_t i = 0; i < nRead; ++i) {
-            std::printf(" %02x", report[i]);
-        }
-        std::printf("\n");
-        std::fflush(stdout);
+        Print("MODEL received", report, static_cast<std::size_t>(nRead));
         if (nRead >= 3) {
             React(fd, report);
         }

@@ -3,6 +3,8 @@
 # where it works and under software emulation otherwise (SONVIK_VM_ACCEL=kvm or tcg decides).
 #   . vm-common.sh; prepare_kernel CACHE; boot_machine INITRAMFS LOG MEMORY_MB
 
+machine_args=()
+
 prepare_kernel() {
     local cache=$1
     mkdir -p "$cache"
@@ -10,13 +12,6 @@ prepare_kernel() {
         echo "qemu-system-x86_64 is missing: install qemu-system-x86 (./scripts/test does)" >&2
         exit 1
     fi
-    fetch() {
-        local package=$1
-        if ! compgen -G "$cache/${package}_*.deb" >/dev/null; then
-            (cd "$cache" && apt-get download -q "$package" 2>&1 | grep -v 'unsandboxed' >&2 || true)
-        fi
-        compgen -G "$cache/${package}_*.deb" | head -n 1
-    }
     kernel_for_meta() {
         apt-cache depends linux-image-amd64 2>/dev/null |
             sed -n 's/ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -n 1
@@ -31,8 +26,8 @@ prepare_kernel() {
         exit 1
     fi
     local kernel_deb busybox_deb
-    kernel_deb=$(fetch "$kernel_package")
-    busybox_deb=$(fetch busybox-static)
+    kernel_deb=$(fetch_package "$cache" "$kernel_package")
+    busybox_deb=$(fetch_package "$cache" busybox-static)
     unpacked=$cache/unpacked
     if [ ! -e "$unpacked/.$kernel_package" ]; then
         rm -rf "$unpacked" && mkdir -p "$unpacked"
@@ -43,6 +38,15 @@ prepare_kernel() {
     modules=$(echo "$unpacked"/lib/modules/*/kernel)
     vmlinuz=$(echo "$unpacked"/boot/vmlinuz-*)
     choose_accelerator "$cache"
+}
+
+# A Debian 12 package's file in the cache, downloaded once: CACHE PACKAGE.
+fetch_package() {
+    local cache=$1 package=$2
+    if ! compgen -G "$cache/${package}_*.deb" >/dev/null; then
+        (cd "$cache" && apt-get download -q "$package" 2>&1 | grep -v 'unsandboxed' >&2 || true)
+    fi
+    compgen -G "$cache/${package}_*.deb" | head -n 1
 }
 
 pack_initramfs() {
@@ -78,7 +82,7 @@ choose_accelerator() {
 }
 
 # Packs the folder into the initramfs and boots it; the console goes to the log, and is shown
-# without the kernel's own lines.
+# without the kernel's own lines. QEMU's further arguments, if any, are in machine_args.
 boot_machine() {
     local root=$1 log=$2 memory=$3
     pack_initramfs "$root"
@@ -88,7 +92,7 @@ boot_machine() {
         cpu=(-cpu host)
     fi
     timeout 1500 qemu-system-x86_64 -accel "$accel" "${cpu[@]}" -m "$memory" -smp 1 -nographic -no-reboot \
-        -kernel "$vmlinuz" -initrd "$root.gz" \
+        -kernel "$vmlinuz" -initrd "$root.gz" "${machine_args[@]}" \
         -append "console=ttyS0 quiet panic=-1" </dev/null >"$log" 2>&1 || true
     tr -d '\r' <"$log" | grep -v -E '^\[ *[0-9]+\.[0-9]+\]' || true
     echo "(the machine ran for $(( $(date +%s) - start )) s, under $accel)"
