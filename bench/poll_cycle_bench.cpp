@@ -25,7 +25,7 @@ void BM_PollCycleWithAnInputReportTraced(benchmark::State& state) {
     }
     {
         sonvik::CTraceWriter writer(pNull, sonvik::ProgramClock::now());
-        sonvik::CProgramTrace trace(writer, {});
+        sonvik::CProgramTrace trace(writer, sonvik::ProgramClock::now(), {});
         sonvik::test::NullPanel panel;
         sonvik::bench::RunPollCycles(state, panel);
     }

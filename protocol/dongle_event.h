@@ -8,12 +8,13 @@
 namespace sonvik {
 
 // Byte 1 of an input report.
-enum EventCommand : std::int32_t {
-    DongleStateReport = 0,
-    HandsFreeRequest = 1,
-    AudioStateReport = 2,
-    VoiceRecognitionReport = 3,
-};
+#define SONVIK_EVENT_COMMANDS(X)                 \
+    X(DongleStateReport, 0, "DongleStateReport") \
+    X(HandsFreeRequest, 1, "HandsFreeRequest")   \
+    X(AudioStateReport, 2, "AudioStateReport")   \
+    X(VoiceRecognitionReport, 3, "VoiceRecognitionReport")
+enum EventCommand : std::int32_t { SONVIK_EVENT_COMMANDS(SONVIK_ENUM_MEMBER) };
+inline constexpr CodeName kEventCommandNames[] = {SONVIK_EVENT_COMMANDS(SONVIK_CODE_NAME)};
 
 // Payload[0] of a HandsFreeRequest: (name, value, name in traces, the console's word for it).
 #define SONVIK_HF_REQUESTS(X)                                \

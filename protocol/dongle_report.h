@@ -16,19 +16,20 @@ inline constexpr std::uint8_t kReportId = 2;
 using DongleReport = std::array<std::uint8_t, kReportSize>;
 
 // Byte 1 of an output report.
-enum HostCommand : std::uint8_t {
-    HostPresence = 0,
-    DeviceStateChange = 1,
-    CallStatus = 2,
-    SignalStrength = 3,
-    BatteryLevel = 4,
-    AudioTransfer = 5,
-    NetworkStatus = 6,
-    RequestRejected = 7,
-    RequestAccepted = 8,
-    CallListEntry = 9,
-    VoiceRecognition = 10,
-};
+#define SONVIK_HOST_COMMANDS(X)                  \
+    X(HostPresence, 0, "HostPresence")           \
+    X(DeviceStateChange, 1, "DeviceStateChange") \
+    X(CallStatus, 2, "CallStatus")               \
+    X(SignalStrength, 3, "SignalStrength")       \
+    X(BatteryLevel, 4, "BatteryLevel")           \
+    X(AudioTransfer, 5, "AudioTransfer")         \
+    X(NetworkStatus, 6, "NetworkStatus")         \
+    X(RequestRejected, 7, "RequestRejected")     \
+    X(RequestAccepted, 8, "RequestAccepted")     \
+    X(CallListEntry, 9, "CallListEntry")         \
+    X(VoiceRecognition, 10, "VoiceRecognition")
+enum HostCommand : std::uint8_t { SONVIK_HOST_COMMANDS(SONVIK_ENUM_MEMBER) };
+inline constexpr CodeName kHostCommandNames[] = {SONVIK_HOST_COMMANDS(SONVIK_CODE_NAME)};
 
 // Byte 2 of DeviceStateChange: the state the dongle is to enter. DFU is 1 and DUT 2, though the
 // panel lists DUT first; 0 goes out only in the synchronisation.

@@ -23,12 +23,21 @@ std::string Characters(const DongleReport& r, std::size_t nFirst, std::size_t nC
     return text;
 }
 
+// The command's name and a blank, as every description begins.
+std::string HostName(HostCommand nCommand) {
+    return NameOfCode(kHostCommandNames, nCommand) + " ";
+}
+
+std::string EventName(EventCommand nCommand) {
+    return NameOfCode(kEventCommandNames, nCommand) + " ";
+}
+
 std::string OnOff(std::uint8_t nFlag) {
     return nFlag != 0 ? "on" : "off";
 }
 
 std::string DescribeCallStatus(const DongleReport& r) {
-    std::string text = "CallStatus " + Pick(kCallStateNames, r[2]);
+    std::string text = HostName(CallStatus) + Pick(kCallStateNames, r[2]);
     if (CallStateCarriesNumber(r[2])) {
         text += " " + Characters(r, 5, r[4]);  // the number carries its own quotes
     }
@@ -38,13 +47,13 @@ std::string DescribeCallStatus(const DongleReport& r) {
 std::string DescribeNetworkStatus(const DongleReport& r) {
     switch (r[2]) {
         case NetworkStatusOperator:
-            return "NetworkStatus operator \"" + Characters(r, 4, r[3]) + "\"";
+            return HostName(NetworkStatus) + "operator \"" + Characters(r, 4, r[3]) + "\"";
         case NetworkStatusAvailable:
-            return "NetworkStatus available " + OnOff(r[3]);
+            return HostName(NetworkStatus) + "available " + OnOff(r[3]);
         case NetworkStatusRoaming:
-            return "NetworkStatus roaming " + OnOff(r[3]);
+            return HostName(NetworkStatus) + "roaming " + OnOff(r[3]);
         default:
-            return "NetworkStatus sub-code " + std::to_string(r[2]);
+            return HostName(NetworkStatus) + "sub-code " + std::to_string(r[2]);
     }
 }
 
@@ -60,8 +69,8 @@ DongleEvent EventOf(const DongleReport& r) {
 }
 
 std::string DescribeCallListEntry(const DongleReport& r) {
-    return "CallListEntry " + std::to_string(r[3]) + (r[4] != 0 ? " incoming" : " outgoing") +
-           " status " + std::to_string(r[5]);
+    return HostName(CallListEntry) + std::to_string(r[3]) +
+           (r[4] != 0 ? " incoming" : " outgoing") + " status " + std::to_string(r[5]);
 }
 
 }  // namespace
@@ -69,27 +78,27 @@ std::string DescribeCallListEntry(const DongleReport& r) {
 std::string DescribeHostReport(const DongleReport& r) {
     switch (r[1]) {
         case HostPresence:
-            return r[2] != 0 ? "HostPresence present" : "HostPresence leaving";
+            return HostName(HostPresence) + (r[2] != 0 ? "present" : "leaving");
         case DeviceStateChange:
-            return "DeviceStateChange " + Pick(kDeviceStateNames, r[2]);
+            return HostName(DeviceStateChange) + Pick(kDeviceStateNames, r[2]);
         case CallStatus:
             return DescribeCallStatus(r);
         case SignalStrength:
-            return "SignalStrength " + std::to_string(r[3]);
+            return HostName(SignalStrength) + std::to_string(r[3]);
         case BatteryLevel:
-            return "BatteryLevel " + std::to_string(r[3]);
+            return HostName(BatteryLevel) + std::to_string(r[3]);
         case AudioTransfer:
-            return r[2] != AudioTransferSync ? "AudioTransfer transfer" : "AudioTransfer (sync)";
+            return HostName(AudioTransfer) + (r[2] != AudioTransferSync ? "transfer" : "(sync)");
         case NetworkStatus:
             return DescribeNetworkStatus(r);
         case RequestRejected:
-            return "RequestRejected " + Pick(kAnsweredRequestNames, r[2]);
+            return HostName(RequestRejected) + Pick(kAnsweredRequestNames, r[2]);
         case RequestAccepted:
-            return "RequestAccepted " + Pick(kAnsweredRequestNames, r[2]);
+            return HostName(RequestAccepted) + Pick(kAnsweredRequestNames, r[2]);
         case CallListEntry:
             return DescribeCallListEntry(r);
         case VoiceRecognition:
-            return "VoiceRecognition " + OnOff(r[2]);
+            return HostName(VoiceRecognition) + OnOff(r[2]);
         default:
             return "command " + std::to_string(r[1]);
     }
@@ -98,9 +107,9 @@ std::string DescribeHostReport(const DongleReport& r) {
 std::string DescribeDongleReport(const DongleReport& r) {
     switch (r[1]) {
         case DongleStateReport:
-            return "DongleStateReport " + Pick(kLinkStateNames, r[2]);
+            return EventName(DongleStateReport) + Pick(kLinkStateNames, r[2]);
         case HandsFreeRequest: {
-            std::string text = "HandsFreeRequest " + Pick(kHfRequestNames, r[2]);
+            std::string text = EventName(HandsFreeRequest) + Pick(kHfRequestNames, r[2]);
             if (r[2] == HfMemoryDial) {
                 text += ' ';
                 text += std::to_string(ParseMemoryLocation(EventOf(r)));
@@ -108,9 +117,9 @@ std::string DescribeDongleReport(const DongleReport& r) {
             return text;
         }
         case AudioStateReport:
-            return "AudioStateReport " + Pick(kAudioStateNames, r[2]);
+            return EventName(AudioStateReport) + Pick(kAudioStateNames, r[2]);
         case VoiceRecognitionReport:
-            return "VoiceRecognitionReport " + OnOff(r[2]);
+            return EventName(VoiceRecognitionReport) + OnOff(r[2]);
         default:
             return "command " + std::to_string(r[1]);
     }

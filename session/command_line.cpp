@@ -1,5 +1,7 @@
 #include "session/command_line.h"
 
+#include "session/trace_writer.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -83,9 +85,15 @@ constexpr OptionRow kOptions[] = {
      [](CommandLine& o, std::string_view v) { return StoreId("--pid", v, o.productId); }},
     {"--simulate", "", "run against the built-in simulated dongle", "", false, false,
      [](CommandLine& o, std::string_view) { return (o.bSimulate = true, std::string()); }},
-    {"--trace", "FILE", "append a timed trace of every report to FILE (- for standard output)",
-     "append a timed trace of every report to FILE", false, false,
-     [](CommandLine& o, std::string_view v) { return StoreFile("--trace", v, o.traceFile); }},
+    {"--trace", "FILE",
+     "append a timed trace of every report to FILE (- for standard output);\nFILE.pcapng is "
+     "written as pcapng, for Wireshark; one of each may be given",
+     "append a timed trace of every report to FILE; FILE.pcapng is\nwritten as pcapng, for "
+     "Wireshark; one of each may be given",
+     false, true,
+     [](CommandLine& o, std::string_view v) {
+         return StoreFile("--trace", v, IsPcapngTraceName(v) ? o.pcapngTraceFile : o.traceFile);
+     }},
     {"--console", "", "also take commands on standard input", "", false, false,
      [](CommandLine& o, std::string_view) { return (o.bConsole = true, std::string()); }},
     {"--run", "FILE",

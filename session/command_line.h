@@ -18,11 +18,12 @@ struct CommandLine {
     bool bConsole = false;   // commands on standard input, reports on standard output
     bool bHelp = false;
     bool bVersion = false;
-    std::optional<std::string> traceFile;  // "-": standard output
-    std::vector<std::string> runFiles;     // scenario files to run, in order, unattended
-    std::optional<std::string> junitFile;  // where the run's JUnit XML goes
-    bool bList = false;                    // list the matching dongles present, and end
-    std::optional<std::string> device;     // the one dongle to take: serial, path or location
+    std::optional<std::string> traceFile;        // "-": standard output
+    std::optional<std::string> pcapngTraceFile;  // a --trace whose name ends in .pcapng
+    std::vector<std::string> runFiles;           // scenario files to run, in order, unattended
+    std::optional<std::string> junitFile;        // where the run's JUnit XML goes
+    bool bList = false;                          // list the matching dongles present, and end
+    std::optional<std::string> device;           // the one dongle to take: serial, path or location
 };
 
 // The optional configuration file: the same two IDs.

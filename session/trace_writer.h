@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/report_trace.h"
 
@@ -14,46 +17,87 @@ namespace sonvik {
 
 using ProgramClock = std::chrono::steady_clock;
 
-// The trace the user asks for with --trace: one line for every report in either direction and
-// for every note, each led by the seconds since the program started, written and flushed as it
-// happens so that a crash loses nothing already written.
-//   12.345 out 02 02 01 81 09 22 31 ...  # CallStatus IncomingCall "1234567"
-//   12.871 in 02 01 00 00 ...  # HandsFreeRequest HfAnswer
-//   12.900 note dongle given up
-class CTraceWriter : public IReportTrace {
+// The wall-clock time of a moment of the program's clock, in microseconds since 1970 (UTC), and
+// as text to the microsecond: 2026-12-12T21:29:14.123456Z.
+std::uint64_t WallClockMicroseconds(ProgramClock::time_point moment);
+std::string WallClockText(ProgramClock::time_point moment);
+
+// A trace file's bytes: every write checked and flushed as it happens, so that a crash loses
+// nothing already written. The first failure is told once, with the system's reason: the trace
+// is then incomplete, and the program's run must not end as if it were whole.
+class CTraceFileOutput {
   public:
-    // onFailure is told once, with the system's reason, when a line cannot be written: the
-    // trace is then incomplete, and the program's run must not end as if it were whole.
     using FailureHandler = std::function<void(std::string_view reason)>;
 
-    CTraceWriter(std::FILE* pFile, ProgramClock::time_point start, FailureHandler onFailure = {});
-
-    void OnOutputReport(const DongleReport& report, bool bSent) override;
-    void OnInputReport(const DongleReport& report) override;
-    void OnNote(std::string_view text) override;
-
-    // True once a line could not be written.
+    CTraceFileOutput(std::FILE* pFile, FailureHandler onFailure);
+    void Write(std::string_view bytes);
     bool HasFailed();
 
-    // The wall-clock time of the trace's 0.000, in UTC to the microsecond:
-    // 2026-12-12T21:29:14.123456Z.
-    std::string WallClockOfStart() const;
-
   private:
-    void WriteLine(std::string_view kind, std::string_view text);
-
     std::FILE* m_pFile;
-    ProgramClock::time_point m_start;
     FailureHandler m_onFailure;
     std::mutex m_mutex;  // the worker and the panel's thread both send
     bool m_bFailed = false;
 };
 
-// The trace installed for the program's run: a note of the start, with the version and the
-// options, when it is made, and a note of the end when it goes.
+// A trace the user asked for with --trace, in one of its formats.
+class ITraceFileWriter : public IReportTrace {
+  public:
+    // True once a write failed.
+    virtual bool HasFailed() = 0;
+};
+
+// The text trace: one line for every report in either direction and for every note, each led
+// by the seconds since the program started.
+//   12.345 out 02 02 01 81 09 22 31 ...  # CallStatus IncomingCall "1234567"
+//   12.871 in 02 01 00 00 ...  # HandsFreeRequest HfAnswer
+//   12.900 note dongle given up
+class CTraceWriter : public ITraceFileWriter {
+  public:
+    CTraceWriter(std::FILE* pFile, ProgramClock::time_point start,
+                 CTraceFileOutput::FailureHandler onFailure = {});
+
+    void OnOutputReport(const DongleReport& report, bool bSent) override;
+    void OnInputReport(const DongleReport& report) override;
+    void OnNote(std::string_view text) override;
+    bool HasFailed() override { return m_output.HasFailed(); }
+
+  private:
+    void WriteLine(std::string_view kind, std::string_view text);
+
+    CTraceFileOutput m_output;
+    ProgramClock::time_point m_start;
+};
+
+// True for a trace file name that asks for pcapng (it ends in .pcapng, in any case).
+bool IsPcapngTraceName(std::string_view path);
+
+// Every installed trace at once: the text trace and the pcapng trace side by side, each event
+// to all of them before the next, so that both files hold the same order whichever thread sends.
+class CTraceFanOut : public IReportTrace {
+  public:
+    CTraceFanOut() = default;
+    CTraceFanOut(const CTraceFanOut&) = delete;
+    CTraceFanOut& operator=(const CTraceFanOut&) = delete;
+
+    void Add(IReportTrace& trace) { m_traces.push_back(&trace); }
+    void Clear() { m_traces.clear(); }
+
+    void OnOutputReport(const DongleReport& report, bool bSent) override;
+    void OnInputReport(const DongleReport& report) override;
+    void OnNote(std::string_view text) override;
+
+  private:
+    std::mutex m_mutex;
+    std::vector<IReportTrace*> m_traces;
+};
+
+// The trace installed for the program's run: a note of the start, with the version, the
+// wall-clock time of 0.000 and the options, when it is made, and a note of the end when it goes.
 class CProgramTrace {
   public:
-    CProgramTrace(CTraceWriter& writer, std::span<const std::string_view> args);
+    CProgramTrace(IReportTrace& trace, ProgramClock::time_point start,
+                  std::span<const std::string_view> args);
     ~CProgramTrace();
     CProgramTrace(const CProgramTrace&) = delete;
     CProgramTrace& operator=(const CProgramTrace&) = delete;

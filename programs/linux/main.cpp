@@ -16,16 +16,14 @@
 #include "common/stream_debug_sink.h"
 #include "programs/linux/linux_host.h"
 #include "programs/linux/program_options.h"
-#include "session/trace_writer.h"
+#include "session/trace_files.h"
 
 namespace {
 
 using namespace sonvik;
 
-const ProgramClock::time_point kProgramStart = ProgramClock::now();
-
 // The trace file, opened for appending before the window opens; nullptr when it cannot be.
-std::FILE* OpenTraceFile(const std::string& path) {
+std::FILE* OpenTraceFile(const std::string& path, bool /*bBinary: the same here*/) {
     if (path == "-") {
         return stdout;
     }
@@ -84,19 +82,17 @@ int main(int argc, char** argv) {
     if (start.options.bDebug) {
         SetDebugSink(&stderrSink);
     }
-    std::FILE* pTraceFile = nullptr;
-    if (start.options.traceFile && !(pTraceFile = OpenTraceFile(*start.options.traceFile))) {
+    CTraceFiles traces;
+    if (!traces.Open(start.options, start.ids, OpenTraceFile,
+                     [](const std::string& path, std::string_view reason) {
+                         std::fprintf(stderr,
+                                      "sonvik: the trace file '%s' cannot be written: %.*s\n",
+                                      EscapeUnprintable(path).c_str(),
+                                      static_cast<int>(reason.size()), reason.data());
+                     })) {
         return kUsageError;
     }
-    CTraceWriter traceWriter(pTraceFile, kProgramStart, [&](std::string_view reason) {
-        std::fprintf(stderr, "sonvik: the trace file '%s' cannot be written: %.*s\n",
-                     EscapeUnprintable(*start.options.traceFile).c_str(),
-                     static_cast<int>(reason.size()), reason.data());
-    });
-    std::optional<CProgramTrace> trace;
-    if (pTraceFile != nullptr) {
-        trace.emplace(traceWriter, std::vector<std::string_view>(argv + 1, argv + argc));
-    }
+    traces.Start(std::vector<std::string_view>(argv + 1, argv + argc));
     if (start.options.bConsole || !start.options.runFiles.empty()) {
         DrawOffscreenWithoutDisplay();
     }
@@ -108,11 +104,10 @@ int main(int argc, char** argv) {
     {
         CLinuxHost host;
         CProgramWiring wiring(host, start);
-        nExit = wiring.Run(pTraceFile != nullptr ? &traceWriter : nullptr);
+        nExit = wiring.Run(traces.Trace());
     }
-    trace.reset();  // its end note after the leaving report
-    if (traceWriter.HasFailed() ||
-        (pTraceFile != nullptr && pTraceFile != stdout && std::fclose(pTraceFile) != 0)) {
+    traces.End();  // its end note after the leaving report
+    if (!traces.Close()) {
         nExit = kUsageError;  // the trace is incomplete: said on standard error as it happened
     }
     SetDebugSink(nullptr);

@@ -16,8 +16,6 @@ namespace sonvik::win32 {
 
 namespace {
 
-const ProgramClock::time_point kProgramStart = ProgramClock::now();
-
 std::wstring Widen(const std::string& utf8) {
     const int nUnits = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(std::max(nUnits, 1)), L'\0');
@@ -78,36 +76,30 @@ bool CSonvikWinApp::ReadOptions(ProgramStart& start) {
     return start.bRun;
 }
 
-CSonvikWinApp::~CSonvikWinApp() {
-    m_trace.reset();
-    if (m_pTraceFile != nullptr) {
-        std::fclose(m_pTraceFile);
-    }
-}
-
-bool CSonvikWinApp::OpenTrace(const CommandLine& options) {
-    if (!options.traceFile) {
-        return true;
-    }
+bool CSonvikWinApp::OpenTrace(const ProgramStart& start) {
     // Shared for reading, never for writing: two instances' lines, each clock from 0, could not
     // be told apart.
-    m_pTraceFile = _wfsopen(Widen(*options.traceFile).c_str(), L"a", _SH_DENYWR);
-    if (m_pTraceFile == nullptr) {
-        const bool bHeld = errno == EACCES;
-        ShowMessage(
-            bHeld ? "The trace file '" + EscapeUnprintable(*options.traceFile) +
-                        "' is being written by another Sonvik; name another."
-                  : "Cannot open the trace file '" + EscapeUnprintable(*options.traceFile) + "'.",
-            MB_ICONERROR);
+    const auto openFile = [](const std::string& path, bool bBinary) -> std::FILE* {
+        std::FILE* pFile = _wfsopen(Widen(path).c_str(), bBinary ? L"ab" : L"a", _SH_DENYWR);
+        if (pFile == nullptr) {
+            ShowMessage(errno == EACCES
+                            ? "The trace file '" + EscapeUnprintable(path) +
+                                  "' is being written by another Sonvik; name another."
+                            : "Cannot open the trace file '" + EscapeUnprintable(path) + "'.",
+                        MB_ICONERROR);
+        }
+        return pFile;
+    };
+    const auto sayFailure = [this](const std::string& path, std::string_view reason) {
+        m_host.StandardError()("The trace file '" + EscapeUnprintable(path) +
+                               "' cannot be written: " + std::string(reason));
+    };
+    if (!m_traces.Open(start.options, start.ids, openFile, sayFailure)) {
         m_nExitCode = kUsageError;
         return false;
     }
-    m_traceWriter.emplace(m_pTraceFile, kProgramStart, [this, options](std::string_view reason) {
-        m_host.StandardError()("The trace file '" + EscapeUnprintable(*options.traceFile) +
-                               "' cannot be written: " + std::string(reason));
-    });
     const std::vector<std::string_view> args(m_args.begin(), m_args.end());
-    m_trace.emplace(*m_traceWriter, args);
+    m_traces.Start(args);
     return true;
 }
 
@@ -116,14 +108,14 @@ BOOL CSonvikWinApp::InitInstance() {
     InitCommonControlsEx(&controls);
     CWinApp::InitInstance();
     ProgramStart start;
-    if (!ReadOptions(start) || !OpenTrace(start.options)) {
+    if (!ReadOptions(start) || !OpenTrace(start)) {
         return FALSE;
     }
     m_wiring.emplace(m_host, std::move(start));
-    m_nExitCode = m_wiring->Run(m_traceWriter ? &*m_traceWriter : nullptr);
-    m_trace.reset();  // its end note after the leaving report
+    m_nExitCode = m_wiring->Run(m_traces.Trace());
+    m_traces.End();  // its end note after the leaving report
     // A result that did not arrive fails the run: said as it happened for the trace.
-    if ((m_traceWriter && m_traceWriter->HasFailed()) || m_host.StandardOutputFailed()) {
+    if (!m_traces.Close() || m_host.StandardOutputFailed()) {
         m_nExitCode = kUsageError;
     }
     return FALSE;

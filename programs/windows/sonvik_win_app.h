@@ -8,7 +8,7 @@
 #include "panel/win32/framework/win_app.h"
 #include "programs/windows/windows_host.h"
 #include "session/program_start.h"
-#include "session/trace_writer.h"
+#include "session/trace_files.h"
 
 namespace sonvik::win32 {
 
@@ -19,20 +19,18 @@ class CSonvikWinApp : public CWinApp {
     // The command line's arguments after the program's name.
     explicit CSonvikWinApp(std::vector<std::string> args) : m_args(std::move(args)) {}
 
-    ~CSonvikWinApp() override;
+    ~CSonvikWinApp() override = default;
 
     BOOL InitInstance() override;
 
   private:
     // Answers false when the program is not to run: an error, --help or --version, shown.
     bool ReadOptions(ProgramStart& start);
-    // Opens the trace the options ask for; false, with the error shown, when it cannot be.
-    bool OpenTrace(const CommandLine& options);
+    // Opens the traces the options ask for; false, with the error shown, when one cannot be.
+    bool OpenTrace(const ProgramStart& start);
 
     std::vector<std::string> m_args;
-    std::FILE* m_pTraceFile = nullptr;
-    std::optional<CTraceWriter> m_traceWriter;
-    std::optional<CProgramTrace> m_trace;
+    CTraceFiles m_traces;
     CWindowsHost m_host;
     // Ends with the application, so that "Exit application" is its last diagnostic line.
     std::optional<CProgramWiring> m_wiring;

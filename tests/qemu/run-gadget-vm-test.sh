@@ -4,7 +4,7 @@
 # a serial number with a blank in it, one HID interface with the dongle's report descriptor),
 # and runs the shipped program against it through usbhid and hidraw, with a model of the
 # dongle on the gadget's side (/dev/hidg0). See gadget-vm-steps.sh for the steps.
-#   run-gadget-vm-test.sh PROGRAM GADGET_MODEL SCENARIO_FOLDER WORK_FOLDER USBHID_CONF
+#   run-gadget-vm-test.sh PROGRAM GADGET_MODEL SCENARIO_FOLDER WORK_FOLDER USBHID_CONF DISSECTOR
 set -euo pipefail
 
 program=$1
@@ -12,6 +12,7 @@ model=$2
 scenarios=$3
 work=$4
 usbhid_conf=$5
+dissector=$6
 cache=${SONVIK_VM_CACHE:-$work/cache}
 mkdir -p "$work"
 . "$(dirname "$0")/vm-common.sh"
@@ -72,3 +73,15 @@ set_report=$(count 'usbhid.setup.bRequest == 0x09 && usbhid.setup.wValue == 0x02
 echo "capture: $input input reports, $output output reports on the interrupt OUT endpoint, $set_report Set_Report requests"
 [ "$input" -gt 0 ] && [ "$output" -gt 0 ] && [ "$set_report" -gt 0 ] ||
     { echo "the capture lacks a kind of transfer" >&2; exit 1; }
+
+# The project's dissector decodes the dongle's reports in the capture, in all three ways.
+decoded() {  # FILTER: how many packets the dissector decodes among those the filter keeps
+    tshark -X "lua_script:$dissector" -r "$capture" -Y "sonvik && ($1)" 2>/dev/null | wc -l
+}
+input=$(decoded 'usb.endpoint_address.direction == 1 && sonvik.direction == "dongle to host"')
+output=$(decoded 'usb.transfer_type == 0x01 && usb.endpoint_address.direction == 0 && sonvik.direction == "host to dongle"')
+set_report=$(decoded 'usb.transfer_type == 0x02 && sonvik.direction == "host to dongle"')
+echo "decoded by the dissector: $input input reports, $output on the interrupt OUT endpoint, $set_report Set_Report"
+[ "$input" -gt 0 ] && [ "$output" -gt 0 ] && [ "$set_report" -gt 0 ] ||
+    { echo "the dissector missed a kind of transfer" >&2; exit 1; }
+tshark -X "lua_script:$dissector" -r "$capture" -Y sonvik 2>/dev/null | head -n 12

@@ -31,12 +31,11 @@ std::vector<std::string> ReadLines(std::FILE* pFile) {
 TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
     std::FILE* pFile = std::tmpfile();
     ASSERT_NE(pFile, nullptr);
-    std::string wallClock;
     {
-        CTraceWriter writer(pFile, ProgramClock::now());
-        wallClock = writer.WallClockOfStart();
+        const auto start = ProgramClock::now();
+        CTraceWriter writer(pFile, start);
         const std::vector<std::string_view> args = {"--simulate", "--trace", "x.trace"};
-        CProgramTrace trace(writer, args);
+        CProgramTrace trace(writer, start, args);
         test::RecordingTransport transport;
         SendCallStatusWithNumber(transport, DongleDevice{}, IncomingCall, "\"1234567\"");
         transport.m_bDeliver = false;
@@ -49,7 +48,7 @@ TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
     const std::string zeros10 = "00 00 00 00 00 00 00 00 00 00";
     const std::vector<std::string> expected = {
         "note start sonvik " + VersionText().substr(7, VersionText().size() - 8) + " at " +
-            wallClock + " --simulate --trace x.trace",
+            "WALL-CLOCK --simulate --trace x.trace",
         "out 02 02 01 81 09 22 31 32 33 34 35 36 37 22 00 00 00 00 00  # CallStatus "
         "IncomingCall \"1234567\"",
         "out 02 03 00 04 00 00 00 00 00 " + zeros10 + "  # SignalStrength 4",
@@ -63,7 +62,9 @@ TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::smatch match;
         ASSERT_TRUE(std::regex_match(lines[i], match, kTimed)) << lines[i];
-        EXPECT_EQ(match[3], expected[i]);
+        // The start's wall-clock time has a test of its own.
+        const std::regex kWallClock(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
+        EXPECT_EQ(std::regex_replace(match[3].str(), kWallClock, "WALL-CLOCK"), expected[i]);
         const double fSeconds = std::stod(match[1].str() + "." + match[2].str());
         EXPECT_GE(fSeconds, fLast);
         fLast = fSeconds;
@@ -74,8 +75,7 @@ TEST(Trace, EveryReportAndNoteIsOneTimedLineInOrder) {
 // captures: it lies between the clock read before the writer was made and after.
 TEST(Trace, TheStartNamesTheWallClockTimeOfItsZero) {
     const auto before = std::chrono::system_clock::now();
-    CTraceWriter writer(nullptr, ProgramClock::now());
-    const std::string wallClock = writer.WallClockOfStart();
+    const std::string wallClock = WallClockText(ProgramClock::now());
     const auto after = std::chrono::system_clock::now();
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
@@ -94,7 +94,7 @@ TEST(Trace, NothingIsHeardOnceTheTraceIsGone) {
     ASSERT_NE(pFile, nullptr);
     {
         CTraceWriter writer(pFile, ProgramClock::now());
-        CProgramTrace trace(writer, {});
+        CProgramTrace trace(writer, ProgramClock::now(), {});
     }
     EXPECT_FALSE(IsReportTraceOn());
     test::RecordingTransport transport;

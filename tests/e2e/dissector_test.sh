@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The pcapng trace and the Wireshark dissector, through the real program and Debian's tshark:
+# the scenario library run with a text trace and a pcapng trace side by side; every packet's
+# Info column (by the dissector) is the text trace's meaning, its comment the same, its
+# direction right and its time absolute; malformed reports are flagged, never a Lua error; a
+# run killed with SIGKILL leaves a file that tshark reads to its last packet.
+#   dissector_test.sh SOURCE_FOLDER WORK_FOLDER DISSECTOR PROGRAM [ARGS...]
+set -euo pipefail
+. "$(dirname "$0")/run_helpers.sh"
+
+source=$1
+work=$2
+dissector=$3
+shift 3
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+
+shark() {  # tshark with the dissector, quiet about running as root
+    tshark -X "lua_script:$dissector" "$@" 2>shark.err
+    ! grep -i 'lua' shark.err || fail "tshark said: $(cat shark.err)"
+}
+
+# The library, both traces at once.
+files=()
+for file in "$source"/scenarios/*.txt; do
+    files+=(--run "$file")
+done
+started=$(date +%s)
+run "$@" --simulate --trace lib.trace --trace lib.pcapng "${files[@]}"
+[ "$status" -eq 0 ] || { cat out.txt err.txt >&2; fail "the library run failed"; }
+capinfos lib.pcapng >capinfos.txt 2>&1 || { cat capinfos.txt >&2; fail "capinfos found an error"; }
+grep -q 'Capture application: sonvik ' capinfos.txt || fail "no application in the section header"
+grep -q 'Name = dongle 0a12:1004 (simulated)$' capinfos.txt || fail "the interface names no dongle"
+
+# What the text trace says of each line (without Windows' line ends), and what the dissector
+# says of each packet.
+tr -d '\r' <lib.trace >lib.txt && mv lib.txt lib.trace
+sed -e 's/^[0-9.]* \(in\|out\) [0-9a-f ]*  # \(.*\)$/\2/' -e 's/^[0-9.]* note /note /' lib.trace \
+    >expected.txt
+shark -r lib.pcapng -T fields -e _ws.col.Info >info.txt
+shark -r lib.pcapng -V >tree.txt
+! grep -i 'lua error' tree.txt || fail "a Lua error in the library's trace"
+[ "$(wc -l <expected.txt)" -gt 100 ] || fail "too short a run: $(wc -l <expected.txt) lines"
+diff expected.txt info.txt >info.diff || { head -n 20 info.diff >&2; fail "Info differs from the text trace"; }
+echo "Info: $(wc -l <info.txt) packets as the text trace says them"
+
+# The comment is the meaning (a note's text), for a Wireshark without the dissector.
+sed 's/^note //' expected.txt >comments.txt
+tshark -r lib.pcapng -T fields -e frame.comment 2>/dev/null >comment.txt
+diff comments.txt comment.txt >/dev/null || fail "comments differ from the meanings"
+# Directions: inbound for each "in" line, outbound for each "out" line, none for notes.
+tshark -r lib.pcapng -T fields -e frame.packet_flags_direction 2>/dev/null >directions.txt
+for pair in "in 0x00000001" "out 0x00000002" "note "; do
+    read -r kind flags <<<"$pair"
+    want=$(grep -c "^[0-9.]* $kind " lib.trace)
+    have=$(grep -c "^$flags\$" directions.txt || true)
+    [ "$want" -eq "$have" ] || fail "$kind: $want lines, $have packets with direction '$flags'"
+done
+# Times are wall-clock: the first packet within a minute of the run's start.
+first=$(tshark -r lib.pcapng -c 1 -T fields -e frame.time_epoch 2>/dev/null)
+awk -v f="$first" -v s="$started" 'BEGIN { exit !(f >= s - 1 && f <= s + 60) }' ||
+    fail "the first packet's time $first is not the run's ($started)"
+# The fields are filterable.
+[ "$(shark -r lib.pcapng -Y 'sonvik.call_state == 3' | wc -l)" -gt 0 ] || fail "no sonvik.call_state"
+[ "$(shark -r lib.pcapng -Y 'sonvik.hf_request == 5' | wc -l)" -gt 0 ] || fail "no sonvik.hf_request"
+[ "$(shark -r lib.pcapng -Y 'sonvik.call_list.status == 4' | wc -l)" -gt 0 ] || fail "no call list status"
+[ "$(shark -r lib.pcapng -Y 'sonvik.operator' | wc -l)" -gt 0 ] || fail "no sonvik.operator"
+echo "comments, directions, times and fields: as the text trace"
+
+# Malformed packets, written as the program writes its trace: flagged, never a Lua error.
+python3 - <<'PY'
+import struct
+
+def block(kind, body):
+    body += b"\0" * (-len(body) % 4)
+    return struct.pack("<II", kind, len(body) + 12) + body + struct.pack("<I", len(body) + 12)
+
+def option(code, value):
+    return struct.pack("<HH", code, len(value)) + value + b"\0" * (-len(value) % 4)
+
+def packet(payload, direction):
+    data = struct.pack(">HH", 12, 8) + b"sonvik\0\0" + struct.pack(">HH", 0, 0) + payload
+    body = struct.pack("<IIIII", 0, 0, 0, len(data), len(data)) + data
+    body += b"\0" * (-len(body) % 4)
+    body += option(2, struct.pack("<I", direction)) + b"\0\0\0\0"
+    return block(6, body)
+
+report = lambda *b: bytes(b) + bytes(19 - len(b))
+out = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1) + b"\0\0\0\0")
+out += block(1, struct.pack("<HHI", 252, 0, 0) + b"\0\0\0\0")
+for payload, direction in [
+    (b"\x02\x00", 2),                       # short
+    (b"", 1),                               # empty
+    (report(3, 1, 0), 1),                   # report ID 3
+    (report(2, 42, 0), 2),                  # no such host command
+    (report(2, 9, 0), 1),                   # no such dongle event
+    (report(2, 2, 9), 2),                   # no such call state
+    (report(2, 2, 1, 0x81, 255), 2),        # a number longer than the report
+    (report(2, 6, 0, 255), 2),              # an operator longer than the report
+    (report(2, 1, 3, 255, 0x2D, 0x39), 1),  # a memory location's count past the report
+    (bytes(range(19)) * 3, 2),              # too long
+]:
+    out += packet(payload, direction)
+open("malformed.pcapng", "wb").write(out)
+PY
+shark -r malformed.pcapng -V >malformed.txt
+! grep -i 'lua error' malformed.txt || fail "a Lua error on a malformed report"
+[ "$(shark -r malformed.pcapng -Y 'sonvik.malformed' | wc -l)" -eq 4 ] || fail "not 4 malformed reports"
+[ "$(shark -r malformed.pcapng -Y 'sonvik.undefined' | wc -l)" -eq 3 ] || fail "not 3 undefined codes"
+echo "malformed reports: flagged, no Lua error"
+
+# Killed in the middle of a run: every packet written is whole.
+"$@" --simulate --trace killed.pcapng --run "$source/tests/scenario/waits_long.txt" >/dev/null 2>&1 &
+pid=$!
+sleep 1.5
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+capinfos killed.pcapng >/dev/null 2>&1 || fail "capinfos cannot read the killed run's trace"
+[ "$(shark -r killed.pcapng | wc -l)" -gt 3 ] || fail "the killed run's trace is empty"
+echo "killed run: the pcapng trace reads to its last packet"

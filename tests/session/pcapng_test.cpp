@@ -1,0 +1,93 @@
+// The pcapng trace's blocks, byte by byte where Wireshark reads them; the whole file is read
+// back by tshark in the end-to-end test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "session/pcapng_blocks.h"
+#include "session/pcapng_trace_writer.h"
+#include "support/report_builder.h"
+
+namespace sonvik {
+namespace {
+
+std::uint32_t Little32(const std::string& bytes, std::size_t nAt) {
+    std::uint32_t nValue = 0;
+    for (int i = 3; i >= 0; --i) {
+        nValue =
+            (nValue << 8) | static_cast<unsigned char>(bytes[nAt + static_cast<std::size_t>(i)]);
+    }
+    return nValue;
+}
+
+// The blocks of a file, each checked for its two equal lengths and its 4-byte alignment.
+std::vector<std::string> Blocks(const std::string& file) {
+    std::vector<std::string> blocks;
+    for (std::size_t nAt = 0; nAt < file.size();) {
+        const std::uint32_t nLength = Little32(file, nAt + 4);
+        EXPECT_EQ(nLength % 4, 0u);
+        EXPECT_LE(nAt + nLength, file.size());
+        if (nLength < 12 || nAt + nLength > file.size()) {
+            break;
+        }
+        EXPECT_EQ(Little32(file, nAt + nLength - 4), nLength);
+        blocks.push_back(file.substr(nAt, nLength));
+        nAt += nLength;
+    }
+    return blocks;
+}
+
+TEST(Pcapng, APacketNamesTheDissectorAndCarriesTimeDirectionAndComment) {
+    const std::string payload("\x02\x01\x00", 3);
+    const std::string block = PacketBlock(0x123456789ABull, payload, PacketDirection::kInbound,
+                                          "HandsFreeRequest HfAnswer");
+    ASSERT_EQ(Blocks(block).size(), 1u);
+    EXPECT_EQ(Little32(block, 0), 6u);            // an enhanced packet block
+    EXPECT_EQ(Little32(block, 12), 0x123u);       // the time's high half
+    EXPECT_EQ(Little32(block, 16), 0x456789ABu);  // and its low half
+    const std::string upperPdu("\x00\x0c\x00\x08sonvik\x00\x00\x00\x00\x00\x00", 16);
+    EXPECT_EQ(Little32(block, 20), upperPdu.size() + payload.size());
+    EXPECT_EQ(block.substr(28, upperPdu.size() + payload.size()), upperPdu + payload);
+    EXPECT_NE(block.find("HandsFreeRequest HfAnswer"), std::string::npos);
+    const std::string inbound("\x02\x00\x04\x00\x01\x00\x00\x00", 8);  // epb_flags, inbound
+    EXPECT_NE(block.find(inbound), std::string::npos);
+
+    // A note: no direction at all; a comment past an option's 16-bit length is cut to fit.
+    const std::string note = PacketBlock(0, "x", PacketDirection::kNone, std::string(70000, 'n'));
+    ASSERT_EQ(Blocks(note).size(), 1u);
+    EXPECT_EQ(note.find(std::string("\x02\x00\x04\x00", 4)), std::string::npos);
+    EXPECT_LT(note.size(), 66000u);
+}
+
+TEST(Pcapng, TheWriterWritesAHeaderAndAPacketForEveryReportAndNote) {
+    std::FILE* pFile = std::tmpfile();
+    ASSERT_NE(pFile, nullptr);
+    {
+        CPcapngTraceWriter writer(pFile, ProgramClock::now(), "dongle 0a12:1004");
+        writer.OnOutputReport(test::Report({2, 3, 0, 5}), true);
+        writer.OnOutputReport(test::Report({2, 4, 0, 5}), false);  // refused: a note follows
+        writer.OnInputReport(test::Report({2, 1, 0}));
+        writer.OnNote("dongle given up");
+        EXPECT_FALSE(writer.HasFailed());
+    }
+    std::string file(static_cast<std::size_t>(std::ftell(pFile)), '\0');
+    std::rewind(pFile);
+    ASSERT_EQ(std::fread(file.data(), 1, file.size(), pFile), file.size());
+    std::fclose(pFile);
+    const auto blocks = Blocks(file);
+    ASSERT_EQ(blocks.size(), 7u);  // section, interface, 5 packets
+    EXPECT_EQ(Little32(blocks[0], 0), 0x0A0D0D0Au);
+    EXPECT_NE(blocks[0].find("sonvik "), std::string::npos);
+    EXPECT_EQ(Little32(blocks[1], 8) & 0xFFFF, 252u);
+    EXPECT_NE(blocks[1].find("dongle 0a12:1004"), std::string::npos);
+    const char* const comments[] = {"SignalStrength 5", "BatteryLevel 5", "the send failed",
+                                    "HandsFreeRequest HfAnswer", "dongle given up"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NE(blocks[2 + i].find(comments[i]), std::string::npos) << comments[i];
+    }
+}
+
+}  // namespace
+}  // namespace sonvik
