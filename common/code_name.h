@@ -21,7 +21,8 @@ inline std::string NameOfCode(std::span<const CodeName> names, std::int32_t nVal
             return std::string(entry.name);
         }
     }
-    return "sub-code " + std::to_string(nValue);
+    // Appended: GCC 12 at -O3 warns falsely of overlapping copies on a literal plus a string.
+    return std::string("sub-code ").append(std::to_string(nValue));
 }
 
 }  // namespace sonvik

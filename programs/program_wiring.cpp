@@ -1,9 +1,20 @@
 #include "programs/program_wiring.h"
 
+#include "common/file_io.h"
 #include "console/console.h"
 #include "scenario/scenario_run.h"
+#include "session/trace_conversion.h"
+#include "session/trace_files.h"
 
 namespace sonvik {
+
+namespace {
+
+// A day of runs appended to one text trace is tens of megabytes; the bound only keeps a wrong
+// file (a disk image) from being read whole.
+constexpr std::size_t kMaxTextTraceSize = std::size_t{256} << 20;
+
+}  // namespace
 
 CProgramWiring::CProgramWiring(IProgramHost& host, ProgramStart start)
     : m_host(host), m_start(std::move(start)) {}
@@ -11,6 +22,9 @@ CProgramWiring::CProgramWiring(IProgramHost& host, ProgramStart start)
 int CProgramWiring::Run(IReportTrace* pTrace) {
     if (m_start.options.bList) {
         return ListDongles();
+    }
+    if (!m_start.options.convertFiles.empty()) {
+        return ConvertTrace();
     }
     return m_start.options.runFiles.empty() ? RunPanel() : RunScenarios(pTrace);
 }
@@ -25,6 +39,41 @@ int CProgramWiring::ListDongles() {
         writeLine(text.substr(0, nEnd));
         text.remove_prefix(nEnd == std::string_view::npos ? text.size() : nEnd + 1);
     }
+    return 0;
+}
+
+int CProgramWiring::ConvertTrace() {
+    const std::string& in = m_start.options.convertFiles.at(0);
+    const std::string& out = m_start.options.convertFiles.at(1);
+    const auto sayError = m_host.StandardError();
+    std::string text;
+    std::string reason;
+    switch (ReadRegularFile(in, kMaxTextTraceSize, text, reason)) {
+        case ReadResult::Missing:
+            reason = "no such file";
+            [[fallthrough]];
+        case ReadResult::Failed:
+            sayError(EscapeUnprintable(in) + ": cannot be read: " + reason);
+            return kUsageError;
+        case ReadResult::Read:
+            break;
+    }
+    TraceConversion conversion;
+    if (!ConvertTextTrace(text, TraceInterfaceName(m_start.options, m_start.ids), conversion,
+                          reason)) {
+        sayError(EscapeUnprintable(in) + ":" + reason);
+        return kUsageError;
+    }
+    if (!WriteWholeFile(out, conversion.pcapng, reason)) {
+        sayError(EscapeUnprintable(out) + ": cannot be written: " + reason);
+        return kUsageError;
+    }
+    if (!conversion.bAnchored) {
+        sayError(EscapeUnprintable(in) +
+                 ": a run with no wall-clock time in its start note counts from 1970-01-01");
+    }
+    m_host.StandardOutput()(EscapeUnprintable(out) + ": " + std::to_string(conversion.nPackets) +
+                            " packets");
     return 0;
 }
 

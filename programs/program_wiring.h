@@ -55,6 +55,7 @@ class CProgramWiring {
 
   private:
     int ListDongles();
+    int ConvertTrace();
     int RunPanel();
     int RunScenarios(IReportTrace* pTrace);
     // A panel for one run, naming the dongle chosen with --device.

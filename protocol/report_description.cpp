@@ -39,7 +39,7 @@ std::string OnOff(std::uint8_t nFlag) {
 std::string DescribeCallStatus(const DongleReport& r) {
     std::string text = HostName(CallStatus) + Pick(kCallStateNames, r[2]);
     if (CallStateCarriesNumber(r[2])) {
-        text += " " + Characters(r, 5, r[4]);  // the number carries its own quotes
+        text.append(" ").append(Characters(r, 5, r[4]));  // the number carries its own quotes
     }
     return text;
 }
@@ -100,7 +100,7 @@ std::string DescribeHostReport(const DongleReport& r) {
         case VoiceRecognition:
             return HostName(VoiceRecognition) + OnOff(r[2]);
         default:
-            return "command " + std::to_string(r[1]);
+            return std::string("command ").append(std::to_string(r[1]));
     }
 }
 
@@ -121,7 +121,7 @@ std::string DescribeDongleReport(const DongleReport& r) {
         case VoiceRecognitionReport:
             return EventName(VoiceRecognitionReport) + OnOff(r[2]);
         default:
-            return "command " + std::to_string(r[1]);
+            return std::string("command ").append(std::to_string(r[1]));
     }
 }
 

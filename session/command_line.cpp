@@ -44,6 +44,14 @@ bool CheckRunOptions(const CommandLine& options, std::string& error) {
         error = "--run and --console cannot be used together";
     } else if (options.bList && (options.bConsole || !options.runFiles.empty())) {
         error = "--list lists and ends: it cannot be used with --run or --console";
+    } else if (!options.convertFiles.empty() && options.convertFiles.size() != 2) {
+        error = "--convert needs two files: the text trace and the pcapng trace to write";
+    } else if (!options.convertFiles.empty() &&
+               (options.bList || options.bConsole || !options.runFiles.empty() ||
+                options.traceFile || options.pcapngTraceFile)) {
+        error =
+            "--convert converts and ends: it cannot be used with --run, --console, --list or "
+            "--trace";
     }
     return error.empty();
 }
@@ -52,7 +60,7 @@ bool CheckRunOptions(const CommandLine& options, std::string& error) {
 // is stored. The parser and the help text are both made from these rows.
 struct OptionRow {
     std::string_view name;
-    std::string_view valueName;
+    std::string_view valueName;          // one word for each value the option takes
     std::string_view help;               // {vid} and {pid} stand for the defaults
     std::string_view helpWithoutStdout;  // where the program has no standard output
     bool bStandardErrorOnly;             // listed only where there is a standard error
@@ -125,6 +133,16 @@ constexpr OptionRow kOptions[] = {
          o.device = std::string(v);
          return std::string();
      }},
+    {"--convert", "IN OUT",
+     "write the text trace IN as the pcapng trace OUT, for Wireshark,\nthen end", "", false, false,
+     [](CommandLine& o, std::string_view v) {
+         std::optional<std::string> file;
+         std::string error = StoreFile("--convert", v, file);
+         if (file) {
+             o.convertFiles.push_back(*file);
+         }
+         return error;
+     }},
     {"--debug", "", "write the diagnostic lines to standard error", "", true, false,
      [](CommandLine& o, std::string_view) { return (o.bDebug = true, std::string()); }},
     {"--help", "", "show this text", "", false, false,
@@ -155,8 +173,10 @@ void AddOption(CLI::App& app, const OptionRow& row, CommandLine& options, std::s
                 keep(row.store(options, value));
             }
         });
-    pOption->expected(1)->multi_option_policy(row.bRepeatable ? CLI::MultiOptionPolicy::TakeAll
-                                                              : CLI::MultiOptionPolicy::TakeLast);
+    const auto nValues = 1 + std::count(row.valueName.begin(), row.valueName.end(), ' ');
+    pOption->expected(static_cast<int>(nValues))
+        ->multi_option_policy(row.bRepeatable ? CLI::MultiOptionPolicy::TakeAll
+                                              : CLI::MultiOptionPolicy::TakeLast);
 }
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
@@ -249,8 +269,13 @@ std::string OptionsHelp(bool bHasStandardError, std::uint32_t nDefaultVendorId,
             bHasStandardError || row.helpWithoutStdout.empty() ? row.help : row.helpWithoutStdout);
         ReplaceAll(help, "{vid}", HexId(nDefaultVendorId));
         ReplaceAll(help, "{pid}", HexId(nDefaultProductId));
-        tag.resize(std::max<std::size_t>(tag.size() + 2, kHelpColumn), ' ');
-        ReplaceAll(help, "\n", "\n" + std::string(kHelpColumn + 2, ' '));
+        const std::string indent(kHelpColumn + 2, ' ');
+        if (tag.size() + 2 > kHelpColumn) {
+            tag.append("\n").append(indent);  // too wide: the help starts on the next line
+        } else {
+            tag.resize(kHelpColumn, ' ');
+        }
+        ReplaceAll(help, "\n", "\n" + indent);
         text.append("  ").append(tag).append(help).append("\n");
     }
     return text;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         DrawOffscreenWithoutDisplay();
     }
     std::optional<QApplication> application;
-    if (!start.options.bList) {
+    if (!start.options.bList && start.options.convertFiles.empty()) {  // they need no window
         application.emplace(argc, argv);
     }
     int nExit = 0;

@@ -66,6 +66,25 @@ awk -v f="$first" -v s="$started" 'BEGIN { exit !(f >= s - 1 && f <= s + 60) }' 
 [ "$(shark -r lib.pcapng -Y 'sonvik.operator' | wc -l)" -gt 0 ] || fail "no sonvik.operator"
 echo "comments, directions, times and fields: as the text trace"
 
+# The text trace converted: the same packets as the program's own pcapng trace, times to the
+# millisecond; a file that is no trace converts to nothing.
+run "$@" --convert lib.trace converted.pcapng
+[ "$status" -eq 0 ] || { cat err.txt >&2; fail "--convert failed"; }
+grep -qx "converted.pcapng: $(wc -l <expected.txt) packets" out.txt || fail "--convert said: $(cat out.txt)"
+shark -r converted.pcapng -T fields -e _ws.col.Info >converted.txt
+diff expected.txt converted.txt >/dev/null || fail "the converted trace's Info differs"
+diff <(tshark -r lib.pcapng -T fields -e frame.packet_flags_direction 2>/dev/null) \
+    <(tshark -r converted.pcapng -T fields -e frame.packet_flags_direction 2>/dev/null) >/dev/null ||
+    fail "the converted trace's directions differ"
+a=$(tshark -r lib.pcapng -c 4 -T fields -e frame.time_epoch 2>/dev/null | tail -n 1)
+b=$(tshark -r converted.pcapng -c 4 -T fields -e frame.time_epoch 2>/dev/null | tail -n 1)
+awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; exit !(d > -0.002 && d < 0.002) }' ||
+    fail "converted times differ: $a against $b"
+run "$@" --convert "$source/README.md" readme.pcapng
+[ "$status" -eq 2 ] && [ ! -e readme.pcapng ] || fail "a README converted: status $status"
+grep -q 'README.md:1: not a trace line: # Sonvik$' err.txt || fail "no reason: $(cat err.txt)"
+echo "--convert: the text trace as the same packets"
+
 # Malformed packets, written as the program writes its trace: flagged, never a Lua error.
 python3 - <<'PY'
 import struct

@@ -68,4 +68,14 @@ for file in /usr/share/man/man1/sonvik.1.gz /usr/share/applications/sonvik.deskt
     /usr/share/icons/hicolor/32x32/apps/sonvik.xpm /usr/share/doc/sonvik/copyright; do
     [ -f "$root$file" ] || fail "not installed: $file"
 done
-echo "installed in a fresh Debian 12 root: $(in_root sonvik --version), $verdict, rule for $vendor:$product"
+
+# Debian's tshark, installed beside it, loads the installed dissector by itself and decodes a
+# pcapng trace of the installed program.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq tshark >>build-debootstrap/install.log 2>&1 ||
+    { tail -n 20 build-debootstrap/install.log >&2; fail "apt-get install tshark failed"; }
+in_root sonvik --simulate --trace /tmp/run.pcapng --run "$scenario" >/dev/null 2>&1 ||
+    fail "the pcapng trace's run failed"
+decoded=$(in_root tshark -r /tmp/run.pcapng -Y 'sonvik.hf_request == 0' 2>/dev/null | wc -l)
+[ "$decoded" -ge 1 ] || fail "the installed tshark did not decode the trace with the installed dissector"
+
+echo "installed in a fresh Debian 12 root: $(in_root sonvik --version), $verdict, rule for $vendor:$product, the dissector loaded by tshark"

@@ -8,6 +8,7 @@
 
 #include "session/pcapng_blocks.h"
 #include "session/pcapng_trace_writer.h"
+#include "session/trace_conversion.h"
 #include "support/report_builder.h"
 
 namespace sonvik {
@@ -86,6 +87,67 @@ TEST(Pcapng, TheWriterWritesAHeaderAndAPacketForEveryReportAndNote) {
                                     "HandsFreeRequest HfAnswer", "dongle given up"};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_NE(blocks[2 + i].find(comments[i]), std::string::npos) << comments[i];
+    }
+}
+
+std::uint64_t PacketTime(const std::string& block) {
+    return (std::uint64_t{Little32(block, 12)} << 32) | Little32(block, 16);
+}
+
+// A text trace of two runs appended, as Windows writes it (a byte order mark, CRLF): every line
+// a packet, each run's times counted from its own start note's wall-clock time.
+TEST(TraceConversion, EachRunCountsFromItsStartNotesTime) {
+    const std::string zeros = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "0.000 note start sonvik 0.1.0 at 1970-01-02T00:00:01.000002Z --simulate\r\n"
+        "0.251 out 02 00 01" +
+        zeros +
+        "  # HostPresence present\r\n"
+        "\r\n"
+        "0.000 note start sonvik 0.1.0 at 2026-12-12T21:29:14.123456Z\r\n"
+        "1.500 in 02 01 00" +
+        zeros + "  # HandsFreeRequest HfAnswer\r\n";
+    TraceConversion conversion;
+    std::string error;
+    ASSERT_TRUE(ConvertTextTrace(text, "dongle", conversion, error)) << error;
+    EXPECT_TRUE(conversion.bAnchored);
+    const auto blocks = Blocks(conversion.pcapng);
+    ASSERT_EQ(blocks.size(), 6u);
+    EXPECT_EQ(conversion.nPackets, 4u);
+    EXPECT_EQ(PacketTime(blocks[2]), 86'401'000'002ull);
+    EXPECT_EQ(PacketTime(blocks[3]), 86'401'251'002ull);
+    EXPECT_EQ(PacketTime(blocks[5]), 1'797'110'955'623'456ull);  // 2026-12-12T21:29:15.623456Z
+    EXPECT_NE(blocks[3].find("HostPresence present"), std::string::npos);
+    EXPECT_EQ(blocks[3].find('\r'), std::string::npos);
+
+    // A trace from before start notes carried a time: converted, counted from 1970, and said.
+    ASSERT_TRUE(ConvertTextTrace("2.000 note start sonvik 0.1.0 --simulate\n", "dongle", conversion,
+                                 error));
+    EXPECT_FALSE(conversion.bAnchored);
+    EXPECT_EQ(PacketTime(Blocks(conversion.pcapng)[2]), 2'000'000ull);
+}
+
+TEST(TraceConversion, ALineThatIsNoTraceLineIsAnErrorNamingIt) {
+    const std::string zeros = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"1.23 note x\n", "1: not a trace line: 1.23 note x"},
+        {"0.000 note ok\nroot:x:0:0\n", "2: not a trace line: root:x:0:0"},
+        {"0.000 say hi\n", "1: not a trace line: 0.000 say hi"},
+        {"0.000 in 02 00\n", "1: not a report: 0.000 in 02 00"},
+        {"0.000 out 02 zz 01" + zeros + "  # x\n",
+         "1: not a report: 0.000 out 02 zz 01" + zeros + "  # x"},
+        {"0.000 out 02 00 01" + zeros + "\n", "1: not a report: 0.000 out 02 00 01" + zeros},
+        {"0.000 note \x1b[2J\n0.1 x", "2: not a trace line: 0.1 x"},
+    };
+    for (const auto& c : cases) {
+        TraceConversion conversion;
+        std::string error;
+        EXPECT_FALSE(ConvertTextTrace(c.text, "dongle", conversion, error)) << c.text;
+        EXPECT_EQ(error, c.error);
     }
 }
 
