@@ -122,6 +122,8 @@ int CProgramWiring::RunScenarios(IReportTrace* pTrace) {
     program.writeResult = m_host.StandardOutput();
     program.writeError = m_host.StandardError();
     program.pTrace = pTrace;
+    program.traceFolder = m_start.options.traceFolder;
+    program.traceInterfaceName = TraceInterfaceName(m_start.options, m_start.ids);
     CSteadyScenarioClock clock;
     CScenarioRun run(std::move(program), clock);
     const auto stopGuard = m_host.StopOnSignals([&] { run.Stop(); });

@@ -88,18 +88,21 @@ std::string FormatJUnitReport(const std::vector<ScenarioResult>& results) {
     for (const ScenarioResult& result : results) {
         xml += "    <testcase classname=\"sonvik\" name=\"" + EscapeXml(result.path) +
                "\" time=\"" + Seconds(result.time) + "\"";
+        std::string body;
         if (result.bSkipped) {
-            xml += ">\n      <skipped message=\"" + EscapeXml(result.failure) +
-                   "\"/>\n    </testcase>\n";
-            continue;
+            body += "      <skipped message=\"" + EscapeXml(result.failure) + "\"/>\n";
+        } else if (!result.bPassed) {
+            const std::string message = EscapeXml(result.failure);
+            body += "      <failure message=\"" + message + "\">" + message + "</failure>\n";
         }
-        if (result.bPassed) {
-            xml += "/>\n";
-            continue;
+        if (!result.attachments.empty()) {
+            body += "      <system-out>";
+            for (const std::string& path : result.attachments) {
+                body += "[[ATTACHMENT|" + EscapeXml(path) + "]]\n";
+            }
+            body += "</system-out>\n";
         }
-        const std::string message = EscapeXml(result.failure);
-        xml += ">\n      <failure message=\"" + message + "\">" + message +
-               "</failure>\n    </testcase>\n";
+        xml += body.empty() ? "/>\n" : ">\n" + body + "    </testcase>\n";
     }
     return xml + "  </testsuite>\n</testsuites>\n";
 }

@@ -8,8 +8,8 @@ CReportLog::CReportLog(IReportTrace* pNext, std::function<void()> onReport)
     : m_pNext(pNext), m_onReport(std::move(onReport)) {}
 
 void CReportLog::OnOutputReport(const DongleReport& report, bool bSent) {
-    if (m_pNext != nullptr) {
-        m_pNext->OnOutputReport(report, bSent);
+    if (IReportTrace* pNext = m_pNext.load(std::memory_order_acquire)) {
+        pNext->OnOutputReport(report, bSent);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -19,8 +19,8 @@ void CReportLog::OnOutputReport(const DongleReport& report, bool bSent) {
 }
 
 void CReportLog::OnInputReport(const DongleReport& report) {
-    if (m_pNext != nullptr) {
-        m_pNext->OnInputReport(report);
+    if (IReportTrace* pNext = m_pNext.load(std::memory_order_acquire)) {
+        pNext->OnInputReport(report);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -30,8 +30,8 @@ void CReportLog::OnInputReport(const DongleReport& report) {
 }
 
 void CReportLog::OnNote(std::string_view text) {
-    if (m_pNext != nullptr) {
-        m_pNext->OnNote(text);
+    if (IReportTrace* pNext = m_pNext.load(std::memory_order_acquire)) {
+        pNext->OnNote(text);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@ class CReportLog : public IReportTrace {
 
     // Forgets the reports so far: a new scenario starts from here.
     void Clear();
+    // Where everything is passed on from now: between files, when one has traces of its own.
+    void SetNext(IReportTrace* pNext) { m_pNext.store(pNext, std::memory_order_release); }
 
     std::size_t OutputCount() const;
     std::size_t InputCount() const;
@@ -40,7 +43,7 @@ class CReportLog : public IReportTrace {
     static std::optional<DongleReport> Last(const std::vector<DongleReport>& reports,
                                             std::size_t nFrom);
 
-    IReportTrace* m_pNext;
+    std::atomic<IReportTrace*> m_pNext;
     std::function<void()> m_onReport;
     mutable std::mutex m_mutex;
     std::vector<DongleReport> m_output;

@@ -5,6 +5,7 @@
 
 #include "common/file_io.h"
 #include "phone/call_state_machine.h"
+#include "scenario/file_traces.h"
 #include "session/sonvik_app.h"
 
 namespace sonvik {
@@ -98,12 +99,19 @@ int CScenarioRun::Run(const std::vector<std::string>& paths,
                              ": the JUnit file cannot be written: " + reason);
         return kUsageError;
     }
+    if (m_program.traceFolder && !CanWriteTraceFolder(*m_program.traceFolder, reason)) {
+        m_program.writeError(EscapeUnprintable(*m_program.traceFolder) +
+                             ": the traces cannot be written there: " + reason);
+        return kUsageError;
+    }
+    m_traceStems.clear();
+    m_bTraceFailed = false;
     SetReportTrace(&m_log);
     std::vector<ScenarioResult> results;
     for (const ScenarioFile& file : files) {
         if (m_bStopAll) {
             // Not started: listed as skipped, so that the report counts every file asked for.
-            results.push_back({file.path, false, true, kStoppedFailure, {}});
+            results.push_back({file.path, false, true, kStoppedFailure, {}, {}});
             continue;
         }
         results.push_back(RunFile(file));
@@ -117,12 +125,38 @@ int CScenarioRun::Run(const std::vector<std::string>& paths,
                              ": the JUnit file cannot be written: " + reason);
         return kUsageError;
     }
+    if (m_bTraceFailed) {
+        return kUsageError;  // a trace is incomplete: said as it happened
+    }
     const bool bAllPassed = std::all_of(results.begin(), results.end(),
                                         [](const ScenarioResult& r) { return r.bPassed; });
     return bAllPassed ? 0 : 1;
 }
 
 ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
+    CFileTraces traces(m_program.pTrace);
+    if (m_program.traceFolder) {
+        const auto sayFailure = [this](const std::string& path, std::string_view reason) {
+            m_program.writeError(EscapeUnprintable(path) +
+                                 ": the trace cannot be written: " + std::string(reason));
+        };
+        std::string error;
+        if (traces.Open(*m_program.traceFolder, TraceFileStem(file.path, m_traceStems), file.path,
+                        m_program.traceInterfaceName, sayFailure, error)) {
+            m_log.SetNext(&traces);
+        } else {
+            m_program.writeError(error);
+            m_bTraceFailed = true;
+        }
+    }
+    ScenarioResult result = RunTracedFile(file);
+    m_log.SetNext(m_program.pTrace);
+    m_bTraceFailed = !traces.Close() || m_bTraceFailed;
+    result.attachments = traces.Paths();
+    return result;
+}
+
+ScenarioResult CScenarioRun::RunTracedFile(const ScenarioFile& file) {
     const auto start = m_clock.Now();
     TraceNote("scenario " + file.path);
     m_bStopFile = m_bStopAll.load();
@@ -139,7 +173,8 @@ ScenarioResult CScenarioRun::RunFile(const ScenarioFile& file) {
         CFileSession session(*this, file, app, dongle.Simulated(), verdict);
         m_program.runSession(session);
     }
-    ScenarioResult result{file.path, verdict.bPassed, false, {}, Seconds(m_clock.Now() - start)};
+    ScenarioResult result{file.path, verdict.bPassed, false, {}, Seconds(m_clock.Now() - start),
+                          {}};
     if (!verdict.bPassed) {
         result.failure = file.path + ":" + std::to_string(verdict.nLine) + ": " + verdict.failure;
     }

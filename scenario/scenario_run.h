@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ struct ScenarioProgram {
     std::function<void(std::string_view)> writeError;   // "FILE:LINE: what is wrong"
     IReportTrace* pTrace = nullptr;                     // the user's trace, if any
     std::string wantedDevice;                           // --device, if given
+    // --trace-dir: a folder for each file's own traces, and their interface's name.
+    std::optional<std::string> traceFolder;
+    std::string traceInterfaceName;
     // How long each file waits for the dongle to be opened and synchronised.
     std::chrono::milliseconds dongleWait{10'000};
     // The poll loop's waits: the pause between searches (empty: the real one) and a simulated
@@ -64,7 +68,9 @@ class CScenarioRun {
   private:
     class CFileSession;
 
+    // The file with its own traces, when a folder is given for them.
     ScenarioResult RunFile(const ScenarioFile& file);
+    ScenarioResult RunTracedFile(const ScenarioFile& file);
     ScenarioVerdict RunOnPanel(const ScenarioFile& file, IConsolePanel& panel, CSonvikApp& app,
                                CSimulatedDongle* pSimulated);
     // Opened and synchronised.
@@ -75,6 +81,11 @@ class CScenarioRun {
     CReportLog m_log;
     std::atomic<bool> m_bStopAll{false};
     std::atomic<bool> m_bStopFile{false};
+    std::set<std::string> m_traceStems;  // the names the traces of this run took
+    bool m_bTraceFailed = false;
 };
+
+// Whether the folder for the files' traces can take them: made if it is missing.
+bool CanWriteTraceFolder(const std::string& folder, std::string& error);
 
 }  // namespace sonvik

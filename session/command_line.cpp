@@ -40,6 +40,8 @@ bool ParseIdOption(std::string_view name, std::string_view value, std::optional<
 bool CheckRunOptions(const CommandLine& options, std::string& error) {
     if (options.junitFile && options.runFiles.empty()) {
         error = "--junit needs --run";
+    } else if (options.traceFolder && options.runFiles.empty()) {
+        error = "--trace-dir needs --run";
     } else if (options.bConsole && !options.runFiles.empty()) {
         error = "--run and --console cannot be used together";
     } else if (options.bList && (options.bConsole || !options.runFiles.empty())) {
@@ -118,6 +120,11 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--junit", "FILE", "also write the run's verdicts to FILE as JUnit XML", "", false, false,
      [](CommandLine& o, std::string_view v) { return StoreFile("--junit", v, o.junitFile); }},
+    {"--trace-dir", "DIR",
+     "also write each scenario file's own traces into DIR, as NAME.trace\nand NAME.pcapng; "
+     "with --junit, each result names them",
+     "", false, false,
+     [](CommandLine& o, std::string_view v) { return StoreFile("--trace-dir", v, o.traceFolder); }},
     {"--list", "",
      "list the matching dongles present, and whether another Sonvik\nholds each, then end", "",
      false, false,

@@ -22,6 +22,7 @@ struct CommandLine {
     std::optional<std::string> pcapngTraceFile;  // a --trace whose name ends in .pcapng
     std::vector<std::string> runFiles;           // scenario files to run, in order, unattended
     std::optional<std::string> junitFile;        // where the run's JUnit XML goes
+    std::optional<std::string> traceFolder;      // --trace-dir: each scenario file's own traces
     std::vector<std::string> convertFiles;       // --convert IN OUT: a text trace as pcapng
     bool bList = false;                          // list the matching dongles present, and end
     std::optional<std::string> device;           // the one dongle to take: serial, path or location

@@ -130,9 +130,7 @@ void CTraceFanOut::OnNote(std::string_view text) {
     }
 }
 
-CProgramTrace::CProgramTrace(IReportTrace& trace, ProgramClock::time_point start,
-                             std::span<const std::string_view> args) {
-    SetReportTrace(&trace);
+std::string StartNoteText(ProgramClock::time_point start, std::span<const std::string_view> args) {
     std::string note = "start " + VersionText();
     note.pop_back();  // the version text's line end
     // When 0.000 was, in UTC, so that the trace lines up with other captures of the same time.
@@ -140,7 +138,13 @@ CProgramTrace::CProgramTrace(IReportTrace& trace, ProgramClock::time_point start
     for (const std::string_view arg : args) {
         note.append(" ").append(arg);
     }
-    TraceNote(note);
+    return note;
+}
+
+CProgramTrace::CProgramTrace(IReportTrace& trace, ProgramClock::time_point start,
+                             std::span<const std::string_view> args) {
+    SetReportTrace(&trace);
+    TraceNote(StartNoteText(start, args));
 }
 
 CProgramTrace::~CProgramTrace() {

@@ -92,6 +92,9 @@ class CTraceFanOut : public IReportTrace {
     std::vector<IReportTrace*> m_traces;
 };
 
+// The start note's text: the version, the wall-clock time of the trace's 0.000 and the options.
+std::string StartNoteText(ProgramClock::time_point start, std::span<const std::string_view> args);
+
 // The trace installed for the program's run: a note of the start, with the version, the
 // wall-clock time of 0.000 and the options, when it is made, and a note of the end when it goes.
 class CProgramTrace {

@@ -85,6 +85,28 @@ run "$@" --convert "$source/README.md" readme.pcapng
 grep -q 'README.md:1: not a trace line: # Sonvik$' err.txt || fail "no reason: $(cat err.txt)"
 echo "--convert: the text trace as the same packets"
 
+# One trace per scenario file, each with that file's run alone, named in its JUnit result; two
+# files of one name get two names.
+mkdir -p other && cp "$source/scenarios/indicators.txt" other/call_list.txt
+run "$@" --simulate --trace-dir per-file --junit per-file.xml --run "$source/scenarios/call_list.txt" \
+    --run other/call_list.txt
+[ "$status" -eq 0 ] || { cat out.txt err.txt >&2; fail "the run with --trace-dir failed"; }
+for stem in call_list call_list-2; do
+    tr -d '\r' <"per-file/$stem.trace" >"$stem.txt"
+    [ "$(grep -c ' note scenario ' "$stem.txt")" -eq 1 ] || fail "$stem.trace holds more than its file"
+    head -n 1 "$stem.txt" | grep -q ' note start sonvik .* at .*Z --run ' || fail "$stem.trace has no start note"
+    [ "$(shark -r "per-file/$stem.pcapng" | wc -l)" -eq "$(wc -l <"$stem.txt")" ] ||
+        fail "$stem.pcapng and $stem.trace differ"
+done
+python3 - <<'PY' || fail "the JUnit file does not name each file's traces"
+import os, re, xml.etree.ElementTree as ET
+cases = ET.parse("per-file.xml").getroot().iter("testcase")
+for case, stem in zip(cases, ["call_list", "call_list-2"]):
+    paths = re.findall(r"\[\[ATTACHMENT\|(.*?)\]\]", case.find("system-out").text)
+    assert [os.path.basename(p.replace("\\", "/")) for p in paths] == [stem + ".trace", stem + ".pcapng"], paths
+PY
+echo "--trace-dir: a trace per file, attached to its result"
+
 # Malformed packets, written as the program writes its trace: flagged, never a Lua error.
 python3 - <<'PY'
 import struct

@@ -7,9 +7,9 @@ namespace {
 
 TEST(JUnitReport, CountsTheFilesAndCarriesEachFailureAndEachFileNotRun) {
     const std::string xml = FormatJUnitReport({
-        {"a.txt", true, false, {}, std::chrono::duration<double>(0.25)},
-        {"b.txt", false, false, "b.txt:3: expected out 02, last seen \"x\"", {}},
-        {"c.txt", false, true, "the run was stopped", {}},
+        {"a.txt", true, false, {}, std::chrono::duration<double>(0.25), {}},
+        {"b.txt", false, false, "b.txt:3: expected out 02, last seen \"x\"", {}, {}},
+        {"c.txt", false, true, "the run was stopped", {}, {}},
     });
     EXPECT_NE(xml.find("<testsuites tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
                        "time=\"0.250\">"),
@@ -23,6 +23,23 @@ TEST(JUnitReport, CountsTheFilesAndCarriesEachFailureAndEachFileNotRun) {
               std::string::npos);
     EXPECT_NE(xml.find("<failure message=\"b.txt:3: expected out 02, last seen &quot;x&quot;\">"),
               std::string::npos);
+}
+
+// A file's own traces ride along as attachments, passed or failed, after the failure.
+TEST(JUnitReport, EachFilesTracesAreAttachedInItsSystemOut) {
+    const std::string xml = FormatJUnitReport({
+        {"a.txt", true, false, {}, {}, {"/r/a.trace", "/r/a.pcapng"}},
+        {"b.txt", false, false, "b.txt:3: x", {}, {"/r/b&c.trace"}},
+    });
+    EXPECT_NE(xml.find("<testcase classname=\"sonvik\" name=\"a.txt\" time=\"0.000\">\n"
+                       "      <system-out>[[ATTACHMENT|/r/a.trace]]\n[[ATTACHMENT|/r/a.pcapng]]\n"
+                       "</system-out>\n    </testcase>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<failure message=\"b.txt:3: x\">b.txt:3: x</failure>\n"
+                       "      <system-out>[[ATTACHMENT|/r/b&amp;c.trace]]\n</system-out>"),
+              std::string::npos)
+        << xml;
 }
 
 TEST(JUnitReport, TextIsEscapedAndNothingXmlForbidsGetsThrough) {

@@ -42,6 +42,16 @@ TEST(CommandLine, ReadsScenarioRunsAndTheDongleChoice) {
     EXPECT_EQ(options.junitFile, "j.xml");
     EXPECT_EQ(options.device, "1-2.3");
     EXPECT_EQ(options.traceFile, "--odd name");  // a value that starts with --, given with =
+    // One trace of each kind; a name ending in .pcapng, in any case, asks for pcapng.
+    ASSERT_TRUE(Parse(
+        {"--trace", "a.trace", "--trace", "b.PCAPNG", "--run", "a.txt", "--trace-dir", "per file"},
+        options, error))
+        << error;
+    EXPECT_EQ(options.traceFile, "a.trace");
+    EXPECT_EQ(options.pcapngTraceFile, "b.PCAPNG");
+    EXPECT_EQ(options.traceFolder, "per file");
+    ASSERT_TRUE(Parse({"--convert", "a.trace", "b.pcapng"}, options, error)) << error;
+    EXPECT_EQ(options.convertFiles, (std::vector<std::string>{"a.trace", "b.pcapng"}));
     ASSERT_TRUE(Parse({"--list", "--device", "1-2.3"}, options, error)) << error;
     EXPECT_TRUE(options.bList);
 }
@@ -78,6 +88,11 @@ TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
         {"--list", "--run", "a.txt"},
         {"--list", "--console"},
         {"--"},
+        // The per-file traces go with a run; a conversion takes two files and nothing else.
+        {"--trace-dir", "t"},
+        {"--convert", "a.trace"},
+        {"--convert", "a.trace", "b.pcapng", "--run", "a.txt"},
+        {"--convert", "a.trace", "b.pcapng", "--trace", "c.trace"},
     };
     for (const auto& args : kBad) {
         CommandLine options;
