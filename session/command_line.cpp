@@ -87,6 +87,16 @@ std::string StoreFile(std::string_view name, std::string_view value,
     return {};
 }
 
+std::string AddFile(std::string_view name, std::string_view value,
+                    std::vector<std::string>& files) {
+    std::optional<std::string> file;
+    std::string error = StoreFile(name, value, file);
+    if (file) {
+        files.push_back(*file);
+    }
+    return error;
+}
+
 constexpr OptionRow kOptions[] = {
     {"--vid", "ID", "USB vendor ID to look for (default {vid})", "", false, false,
      [](CommandLine& o, std::string_view v) { return StoreId("--vid", v, o.vendorId); }},
@@ -110,14 +120,7 @@ constexpr OptionRow kOptions[] = {
      "run the scenario file unattended and print its verdict; may be\ngiven more than once (exit "
      "status 0 passed, 1 failed, 2 invalid)",
      "", false, true,
-     [](CommandLine& o, std::string_view v) {
-         std::optional<std::string> file;
-         std::string error = StoreFile("--run", v, file);
-         if (file) {
-             o.runFiles.push_back(*file);
-         }
-         return error;
-     }},
+     [](CommandLine& o, std::string_view v) { return AddFile("--run", v, o.runFiles); }},
     {"--junit", "FILE", "also write the run's verdicts to FILE as JUnit XML", "", false, false,
      [](CommandLine& o, std::string_view v) { return StoreFile("--junit", v, o.junitFile); }},
     {"--trace-dir", "DIR",
@@ -142,14 +145,7 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--convert", "IN OUT",
      "write the text trace IN as the pcapng trace OUT, for Wireshark,\nthen end", "", false, false,
-     [](CommandLine& o, std::string_view v) {
-         std::optional<std::string> file;
-         std::string error = StoreFile("--convert", v, file);
-         if (file) {
-             o.convertFiles.push_back(*file);
-         }
-         return error;
-     }},
+     [](CommandLine& o, std::string_view v) { return AddFile("--convert", v, o.convertFiles); }},
     {"--debug", "", "write the diagnostic lines to standard error", "", true, false,
      [](CommandLine& o, std::string_view) { return (o.bDebug = true, std::string()); }},
     {"--help", "", "show this text", "", false, false,
