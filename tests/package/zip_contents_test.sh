@@ -18,6 +18,6 @@ done
 [ "$(unzip -p "$1" "$folder/LICENSE.txt" | head -n 1)" = $'MIT License\r' ] ||
     { echo "the licence is not CRLF text" >&2; exit 1; }
 [ "$(unzip -p "$1" "$folder/sonvik.exe" | head -c 2)" = MZ ] || { echo "no program" >&2; exit 1; }
-unzip -p "$1" "$folder/sonvik.lua" | grep -q '^local sonvik = Proto("sonvik"' ||
+unzip -p "$1" "$folder/sonvik.lua" | grep '^local sonvik = Proto("sonvik"' >/dev/null ||
     { echo "no dissector" >&2; exit 1; }
 echo "the zip holds ${#expected[@]} files"

@@ -84,4 +84,4 @@ set_report=$(decoded 'usb.transfer_type == 0x02 && sonvik.direction == "host to 
 echo "decoded by the dissector: $input input reports, $output on the interrupt OUT endpoint, $set_report Set_Report"
 [ "$input" -gt 0 ] && [ "$output" -gt 0 ] && [ "$set_report" -gt 0 ] ||
     { echo "the dissector missed a kind of transfer" >&2; exit 1; }
-tshark -X "lua_script:$dissector" -r "$capture" -Y sonvik 2>/dev/null | head -n 12
+tshark -X "lua_script:$dissector" -r "$capture" -Y sonvik 2>/dev/null | sed -n 1,12p  # reads all: no SIGPIPE
