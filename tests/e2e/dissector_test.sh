@@ -4,6 +4,8 @@
 # Info column (by the dissector) is the text trace's meaning, its comment the same, its
 # direction right and its time absolute; malformed reports are flagged, never a Lua error; a
 # run killed with SIGKILL leaves a file that tshark reads to its last packet.
+# With SONVIK_OTHER_PROGRAM set (sonvik.exe's run names the Linux program), the same run of the
+# other program must give the same packets, up to their times.
 #   dissector_test.sh SOURCE_FOLDER WORK_FOLDER DISSECTOR PROGRAM [ARGS...]
 set -euo pipefail
 . "$(dirname "$0")/run_helpers.sh"
@@ -65,6 +67,26 @@ awk -v f="$first" -v s="$started" 'BEGIN { exit !(f >= s - 1 && f <= s + 60) }' 
 [ "$(shark -r lib.pcapng -Y 'sonvik.call_list.status == 4' | wc -l)" -gt 0 ] || fail "no call list status"
 [ "$(shark -r lib.pcapng -Y 'sonvik.operator' | wc -l)" -gt 0 ] || fail "no sonvik.operator"
 echo "comments, directions, times and fields: as the text trace"
+
+if [ -n "${SONVIK_OTHER_PROGRAM:-}" ]; then
+    # Run as this one was, from a folder of its own, so that the start notes name the same files.
+    mkdir -p other-run
+    (cd other-run && "$SONVIK_OTHER_PROGRAM" --simulate --trace lib.trace --trace lib.pcapng \
+        "${files[@]}" >/dev/null 2>&1) || fail "the other program's library run failed"
+    # Each packet's length, direction and comment, the start's time masked. The reports keep
+    # their order, and so do the notes; a step's note and the report it caused come from two
+    # threads, so their order between the two may differ from run to run.
+    packets() {  # FILE KIND: reports or notes
+        tshark -r "$1" -T fields -e frame.len -e frame.packet_flags_direction -e frame.comment \
+            2>/dev/null | sed -E 's/ at [0-9T:.-]+Z / at TIME /' |
+            if [ "$2" = reports ]; then grep -P '^\d+\t0x'; else grep -vP '^\d+\t0x'; fi
+    }
+    for kind in reports notes; do
+        diff <(packets lib.pcapng "$kind") <(packets other-run/lib.pcapng "$kind") >other.diff ||
+            { head -n 10 other.diff >&2; fail "the two programs' pcapng traces differ in their $kind"; }
+    done
+    echo "the other program: the same packets, up to their times"
+fi
 
 # The text trace converted: the same packets as the program's own pcapng trace, times to the
 # millisecond; a file that is no trace converts to nothing.
