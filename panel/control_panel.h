@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "panel/panel_layout.h"
@@ -11,7 +14,9 @@ namespace sonvik {
 
 // The panel operations as every binding has them: which control each one reaches, and how a
 // field's text becomes a number or an operator name. A binding supplies the four control
-// accesses; each does nothing, or answers empty text or false, while the window does not exist.
+// accesses; a write does nothing and a read answers nothing while the window does not exist.
+// The worker may still be synchronising the dongle when the window closes: a read then answers
+// what the control last showed, not the zeros of a window that is gone.
 class CControlPanel : public IDialogPanel {
   public:
     void ShowSearching() override { SetUsbNameText(GetSearchingText()); }
@@ -35,7 +40,7 @@ class CControlPanel : public IDialogPanel {
     std::uint32_t GetBatteryLevel() override { return ReadFieldNumber(IDC_BATTERY); }
     std::uint32_t GetMemoryDialLocation() override { return ReadFieldNumber(IDC_MEMORY_LOCATION); }
     WideText GetNetworkOperator() override {
-        return TruncateOperatorName(ReadFieldText(IDC_OPERATOR, kMaxOperatorLength));
+        return TruncateOperatorName(FieldText(IDC_OPERATOR, kMaxOperatorLength));
     }
 
     bool IsNetworkAvailable() override { return IsBoxChecked(IDC_AVAILABLE); }
@@ -54,20 +59,25 @@ class CControlPanel : public IDialogPanel {
   protected:
     static constexpr std::size_t kWholeText = std::u16string::npos;
 
-    // A field's text; a binding may stop after nMaxUnits code units.
-    virtual WideText ReadFieldText(int nId, std::size_t nMaxUnits) = 0;
+    // A field's text, nothing without a window; a binding may stop after nMaxUnits code units.
+    virtual std::optional<WideText> ReadFieldText(int nId, std::size_t nMaxUnits) = 0;
     virtual void WriteFieldText(int nId, const WideText& text) = 0;
-    // True for any state but unchecked.
-    virtual bool IsBoxChecked(int nId) = 0;
+    // True for any state but unchecked; nothing without a window.
+    virtual std::optional<bool> ReadBoxCheck(int nId) = 0;
     // Sets the state from code: no request is raised.
     virtual void SetBoxCheck(int nId, bool bChecked) = 0;
 
     RequestFlags m_bRequest;
 
   private:
-    std::uint32_t ReadFieldNumber(int nId) {
-        return ParsePanelNumber(ReadFieldText(nId, kWholeText));
-    }
+    std::uint32_t ReadFieldNumber(int nId) { return ParsePanelNumber(FieldText(nId, kWholeText)); }
+    // The control's state now, or as it was last read while the window existed.
+    WideText FieldText(int nId, std::size_t nMaxUnits);
+    bool IsBoxChecked(int nId);
+
+    std::mutex m_lastReadMutex;
+    std::map<int, WideText> m_lastTexts;  // guarded by m_lastReadMutex
+    std::map<int, bool> m_lastChecks;     // guarded by m_lastReadMutex
 };
 
 }  // namespace sonvik

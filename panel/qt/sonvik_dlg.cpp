@@ -149,17 +149,21 @@ void CSonvikDlg::WriteFieldText(int nId, const WideText& text) {
     });
 }
 
-WideText CSonvikDlg::ReadFieldText(int nId, std::size_t nMaxUnits) {
+std::optional<WideText> CSonvikDlg::ReadFieldText(int nId, std::size_t nMaxUnits) {
     WideText text;
-    OnWindow([&](CPanelWindow& window) { text = ToWide(window.Edit(nId)->text()); });
+    if (!OnWindow([&](CPanelWindow& window) { text = ToWide(window.Edit(nId)->text()); })) {
+        return std::nullopt;
+    }
     return text.substr(0, nMaxUnits);
 }
 
-bool CSonvikDlg::IsBoxChecked(int nId) {
+std::optional<bool> CSonvikDlg::ReadBoxCheck(int nId) {
     bool bChecked = false;
-    OnWindow([&](CPanelWindow& window) {
-        bChecked = window.CheckBox(nId)->checkState() != Qt::Unchecked;
-    });
+    if (!OnWindow([&](CPanelWindow& window) {
+            bChecked = window.CheckBox(nId)->checkState() != Qt::Unchecked;
+        })) {
+        return std::nullopt;
+    }
     return bChecked;
 }
 

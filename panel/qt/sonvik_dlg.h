@@ -50,9 +50,9 @@ class CSonvikDlg : public CControlPanel {
     void RunPendingTasks();
     // Runs fn on the window's thread and waits for it; false when there is no window.
     bool OnWindow(const std::function<void(CPanelWindow&)>& fn);
-    WideText ReadFieldText(int nId, std::size_t nMaxUnits) override;
+    std::optional<WideText> ReadFieldText(int nId, std::size_t nMaxUnits) override;
     void WriteFieldText(int nId, const WideText& text) override;
-    bool IsBoxChecked(int nId) override;
+    std::optional<bool> ReadBoxCheck(int nId) override;
     void SetBoxCheck(int nId, bool bChecked) override;
 
     std::mutex m_mutex;

@@ -19,11 +19,11 @@ const wchar_t* AsWin(const WideText& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-WideText ReadControlText(HWND hWnd, int nId, int nMaxUnits) {
+WideText ReadControlText(HWND hControl, int nMaxUnits) {
     WideText text(static_cast<std::size_t>(nMaxUnits) + 1, u'\0');
-    const UINT nLength =
-        GetDlgItemTextW(hWnd, nId, reinterpret_cast<wchar_t*>(text.data()), nMaxUnits + 1);
-    text.resize(nLength);
+    const int nLength =
+        GetWindowTextW(hControl, reinterpret_cast<wchar_t*>(text.data()), nMaxUnits + 1);
+    text.resize(static_cast<std::size_t>(std::max(nLength, 0)));
     return text;
 }
 
@@ -204,20 +204,32 @@ void CSonvikDlg::WriteFieldText(int nId, const WideText& text) {
     }
 }
 
-WideText CSonvikDlg::ReadFieldText(int nId, std::size_t nMaxUnits) {
-    const HWND hWnd = GetSafeHwnd();
-    const HWND hField = hWnd != nullptr ? GetDlgItem(hWnd, nId) : nullptr;
+// A read that the window's end overtook answers nothing, not the empty text the gone control
+// gives: the text is taken as read only while the control still exists after it.
+std::optional<WideText> CSonvikDlg::ReadFieldText(int nId, std::size_t nMaxUnits) {
+    const HWND hField = FindControl(nId);
     if (hField == nullptr) {
-        return {};
+        return std::nullopt;
     }
     // The operator name is read through a buffer of 10 units, so at most 9 arrive.
     const std::size_t nLength = static_cast<std::size_t>(GetWindowTextLengthW(hField));
-    return ReadControlText(hWnd, nId, static_cast<int>(std::min(nLength, nMaxUnits)));
+    WideText text = ReadControlText(hField, static_cast<int>(std::min(nLength, nMaxUnits)));
+    if (!IsWindow(hField)) {
+        return std::nullopt;
+    }
+    return text;
 }
 
-bool CSonvikDlg::IsBoxChecked(int nId) {
-    const HWND hWnd = GetSafeHwnd();
-    return hWnd != nullptr && IsDlgButtonChecked(hWnd, nId) != BST_UNCHECKED;
+std::optional<bool> CSonvikDlg::ReadBoxCheck(int nId) {
+    const HWND hBox = FindControl(nId);
+    if (hBox == nullptr) {
+        return std::nullopt;
+    }
+    const bool bChecked = SendMessageW(hBox, BM_GETCHECK, 0, 0) != BST_UNCHECKED;
+    if (!IsWindow(hBox)) {
+        return std::nullopt;
+    }
+    return bChecked;
 }
 
 void CSonvikDlg::SetBoxCheck(int nId, bool bChecked) {
@@ -237,7 +249,7 @@ WideText CSonvikDlg::GetControlText(int nId) {
         return {};
     }
     const std::size_t nLength = static_cast<std::size_t>(GetWindowTextLengthW(hControl));
-    return ReadControlText(GetSafeHwnd(), nId, static_cast<int>(nLength));
+    return ReadControlText(hControl, static_cast<int>(nLength));
 }
 
 bool CSonvikDlg::SetControlText(int nId, const WideText& text) {

@@ -51,9 +51,9 @@ class CSonvikDlg : public CDialog, public CControlPanel {
 
     // The control of that ID while the window exists, else null.
     HWND FindControl(int nId);
-    WideText ReadFieldText(int nId, std::size_t nMaxUnits) override;
+    std::optional<WideText> ReadFieldText(int nId, std::size_t nMaxUnits) override;
     void WriteFieldText(int nId, const WideText& text) override;
-    bool IsBoxChecked(int nId) override;
+    std::optional<bool> ReadBoxCheck(int nId) override;
     void SetBoxCheck(int nId, bool bChecked) override;
 
     // A title set before the window existed (the first dongle is often found before it opens),

@@ -110,13 +110,20 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
         return IsKind(nId, READONLY_EDIT) || IsKind(nId, NUMBER_EDIT) || IsKind(nId, EDIT);
     }
 
-    WideText ReadFieldText(int nId, std::size_t nMaxUnits) override {
-        return GetControlText(nId).substr(0, nMaxUnits);
+    std::optional<WideText> ReadFieldText(int nId, std::size_t nMaxUnits) override {
+        std::lock_guard lock(m_mutex);
+        if (!m_bOpen) {
+            return std::nullopt;
+        }
+        return m_texts[nId].substr(0, nMaxUnits);
     }
     void WriteFieldText(int nId, const WideText& text) override { SetControlText(nId, text); }
-    bool IsBoxChecked(int nId) override {
+    std::optional<bool> ReadBoxCheck(int nId) override {
         std::lock_guard lock(m_mutex);
-        return m_bOpen && m_checks[nId];
+        if (!m_bOpen) {
+            return std::nullopt;
+        }
+        return m_checks[nId];
     }
     void SetBoxCheck(int nId, bool bChecked) override { SetCheck(nId, bChecked); }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/string_table.h"
@@ -102,6 +103,28 @@ TYPED_TEST_P(PanelContract, WithoutAWindowEveryOperationIsHarmless) {
     RunWithWindow(dlg, [] {});
     expectHarmless();
     EXPECT_FALSE(dlg.GetRequestFlags().IsRaised(PlaceIncomingCall));
+}
+
+// The worker may be part-way through a synchronisation when the window closes: what it reads
+// then is what the panel last showed, never the zeros of a window that is gone.
+TYPED_TEST_P(PanelContract, AfterTheWindowClosesTheWorkerReadsWhatThePanelLastShowed) {
+    auto& dlg = this->m_dlg;
+    const auto readAll = [&] {
+        return std::tuple(dlg.GetSignalStrength(), dlg.GetBatteryLevel(),
+                          dlg.GetMemoryDialLocation(), dlg.GetNetworkOperator(),
+                          dlg.IsNetworkAvailable(), dlg.IsRoaming(), dlg.IsLastDialEnabled());
+    };
+    decltype(readAll()) shown;
+    RunWithWindow(dlg, [&] {
+        ASSERT_TRUE(dlg.SetControlText(IDC_BATTERY, u"3"));
+        ASSERT_TRUE(dlg.SetControlText(IDC_OPERATOR, u"Nordtel"));
+        ASSERT_TRUE(dlg.SetCheck(IDC_ROAM, true));
+        shown = readAll();
+    });
+    EXPECT_EQ(shown, std::tuple(5u, 3u, 1u, u"Nordtel", true, true, true));
+    EXPECT_EQ(readAll(), shown);
+    std::thread worker([&] { EXPECT_EQ(readAll(), shown); });
+    worker.join();
 }
 
 TYPED_TEST_P(PanelContract, TheWindowStartsWithItsTextsNumbersAndChecksAndNoRequest) {
@@ -235,6 +258,7 @@ TYPED_TEST_P(PanelContract, TheTitleNamesTheDongleWhenTheWindowOpensAndWhenItCha
 }
 
 REGISTER_TYPED_TEST_SUITE_P(PanelContract, WithoutAWindowEveryOperationIsHarmless,
+                            AfterTheWindowClosesTheWorkerReadsWhatThePanelLastShowed,
                             TheWindowStartsWithItsTextsNumbersAndChecksAndNoRequest,
                             TheWorkersOperationsReachTheControls,
                             EachControlClickedByItsCaptionSendsItsReport,
