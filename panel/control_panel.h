@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "panel/log_pane.h"
 #include "panel/panel_layout.h"
 #include "panel/panel_window.h"
 #include "panel/state_texts.h"
@@ -55,6 +56,10 @@ class CControlPanel : public IDialogPanel {
 
     // The dongle chosen with --device, named in the title; empty: none chosen.
     std::string m_chosenDevice;
+    // The traffic log and what its buttons do; without them (a scenario file's own window) the
+    // window has no log. Set before DoModal, kept until it returns.
+    CTrafficLog* m_pTrafficLog = nullptr;
+    IWindowActions* m_pWindowActions = nullptr;
 
   protected:
     static constexpr std::size_t kWholeText = std::u16string::npos;

@@ -41,4 +41,20 @@ void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags,
     flags.ClearAll();
 }
 
+void ResetPanelSettings(IConsolePanel& operatorSide) {
+    for (const ControlItem& control : GetPanelControls()) {
+        if (control.nKind == EDIT) {
+            operatorSide.SetControlText(control.nId, u"");
+        } else if (control.nKind == CHECK_BOX) {
+            operatorSide.SetCheck(control.nId, false);
+        }
+    }
+    for (const InitialNumber& number : GetInitialNumbers()) {
+        operatorSide.SetControlText(number.nId, DecimalText(number.nValue));
+    }
+    for (const InitialCheck& check : GetInitialChecks()) {
+        operatorSide.SetCheck(check.nId, check.bChecked);
+    }
+}
+
 }  // namespace sonvik

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/wide_text.h"
+#include "panel/console_panel.h"
 #include "poll/panel_request.h"
 
 namespace sonvik {
@@ -25,5 +26,9 @@ class IPanelStartTarget {
 // named in the title, so that windows side by side can be told apart.
 void SetPanelStartValues(IPanelStartTarget& target, RequestFlags& flags,
                          const std::string& chosenDevice = {});
+
+// The operator's settings back to their start-up values through the operator's side, from any
+// thread, as if the window had just opened: the numbers, an empty operator name, the boxes.
+void ResetPanelSettings(IConsolePanel& operatorSide);
 
 }  // namespace sonvik

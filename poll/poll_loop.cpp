@@ -152,10 +152,29 @@ void ShowLinkStates(PollState& state) {
     DebugPrintf("Audio: %d\n", state.m_nAudioState);
 }
 
+void Restart(PollState& state, ITransport& transport) {
+    const DeviceHandle hDevice = state.m_hDevice.exchange(kInvalidDeviceHandle);
+    if (hDevice != kInvalidDeviceHandle) {
+        SendHostPresence(transport, {state.m_nVendorId, state.m_nProductId, hDevice}, false);
+        transport.CloseDongle(hDevice);
+        TraceNote("dongle closed for a fresh start");
+    }
+    ResetCallState();
+    state.m_nNameFailures = 0;
+    state.m_nDongleState = NotReported;
+    state.m_nAudioState = 0;
+    if (state.m_onRestart) {
+        state.m_onRestart();
+    }
+}
+
 }  // namespace
 
 void RunPollCycle(PollState& state) {
     ITransport& transport = *state.m_pTransport;
+    if (state.m_bRestartAsked.exchange(false, std::memory_order_acq_rel)) {
+        Restart(state, transport);
+    }
     if (!state.HasDevice()) {
         SearchForDongle(state, transport);
     }

@@ -33,6 +33,11 @@ struct PollState {
     std::atomic<std::uint32_t> m_nEventsHandled{0};
     // Told, on the worker, of each dongle opened and synchronised (set before the worker runs).
     std::function<void(const DongleDevice&)> m_onDongleFound;
+    // Asked from any thread: at its next cycle the worker closes the dongle, forgets the call
+    // and the link states, calls m_onRestart (set before the worker runs) and opens the dongle
+    // afresh, as at the program's start. A scenario run from the window starts each file so.
+    std::atomic<bool> m_bRestartAsked{false};
+    std::function<void()> m_onRestart;
     std::uint32_t m_nNameFailures = 0;
     std::int32_t m_nDongleState = NotReported;
     std::int32_t m_nAudioState = 0;

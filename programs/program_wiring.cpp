@@ -2,6 +2,8 @@
 
 #include "common/file_io.h"
 #include "console/console.h"
+#include "panel/panel_start.h"
+#include "programs/window_actions.h"
 #include "scenario/scenario_run.h"
 #include "session/trace_conversion.h"
 #include "session/trace_files.h"
@@ -19,14 +21,19 @@ constexpr std::size_t kMaxTextTraceSize = std::size_t{256} << 20;
 CProgramWiring::CProgramWiring(IProgramHost& host, ProgramStart start)
     : m_host(host), m_start(std::move(start)) {}
 
-int CProgramWiring::Run(IReportTrace* pTrace) {
+int CProgramWiring::Run(CTraceFiles& traces, std::span<const std::string_view> args) {
+    if (m_start.options.runFiles.empty() && !m_start.options.bList &&
+        m_start.options.convertFiles.empty()) {
+        return RunPanel(traces, args);  // starts the traces once the window's log hears them
+    }
+    traces.Start(args);
     if (m_start.options.bList) {
         return ListDongles();
     }
     if (!m_start.options.convertFiles.empty()) {
         return ConvertTrace();
     }
-    return m_start.options.runFiles.empty() ? RunPanel() : RunScenarios(pTrace);
+    return RunScenarios(traces.Trace());
 }
 
 int CProgramWiring::ListDongles() {
@@ -83,13 +90,26 @@ std::unique_ptr<CControlPanel> CProgramWiring::MakePanel() {
     return pDlg;
 }
 
-int CProgramWiring::RunPanel() {
+int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_view> args) {
     const CommandLine& options = m_start.options;
     m_dongle.emplace(options.bSimulate, m_start.ids, m_host.PlatformTransport());
     PrepareApp(m_app, m_dongle->Transport(), m_start.ids);
     m_dongle->Transport().SetWantedDevice(options.device.value_or(""));
 
     auto pDlg = MakePanel();
+    // The window's log hears everything from the start note on.
+    CTrafficLog log(ProgramStartTime());
+    traces.AddLive(log);
+    traces.Start(args);
+    CWindowActions actions({m_host, traces, m_start, m_app, *pDlg, m_dongle->Simulated()});
+    pDlg->m_pTrafficLog = &log;
+    pDlg->m_pWindowActions = &actions;
+    m_app.m_onRestart = [&dlg = *pDlg] { ResetPanelSettings(dlg); };
+    const auto endLog = [&] {
+        actions.EndRun();
+        traces.StopRecording();
+        traces.RemoveLive(log);
+    };
     CConsole console(*pDlg, m_dongle->Simulated(), m_host.StandardOutput());
     auto pReader =
         m_host.ReadStandardInput([&](std::string_view text) { console.HandleInputText(text); });
@@ -100,6 +120,7 @@ int CProgramWiring::RunPanel() {
     const auto stopGuard = m_host.StopOnSignals([&] { pDlg->CloseWindow(); });
     const bool bOpened = RunModalSession(m_app, *pDlg);
     pReader->Stop();  // before the console and the panel object go
+    endLog();
     if (!bOpened) {
         // Otherwise a machine without a display would end the program at once, and as a success.
         m_host.StandardError()(kWindowDidNotOpen);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "panel/control_panel.h"
 #include "protocol/report_trace.h"
 #include "session/program_start.h"
 #include "session/sonvik_app.h"
+#include "session/trace_files.h"
 
 namespace sonvik {
 
@@ -40,6 +44,13 @@ class IProgramHost {
     // Until the guard goes, the platform's stop signals (SIGTERM, SIGINT) call stop; none where
     // the platform has none.
     virtual StopGuard StopOnSignals(std::function<void()> stop) = 0;
+    // A trace file opened for appending as --trace opens it, or nullptr with the reason.
+    virtual std::FILE* OpenTraceFile(const std::string& path, bool bBinary,
+                                     std::string& reason) = 0;
+    // Whether the window's log was hidden at the last close, where the program keeps settings
+    // already (nothing where it keeps none), and the choice kept there.
+    virtual std::optional<bool> LoadLogHidden() = 0;
+    virtual void SaveLogHidden(bool bHidden) = 0;
 };
 
 // The program once its options are read and its trace opened, the same on every platform: the
@@ -50,13 +61,13 @@ class CProgramWiring {
     CProgramWiring(const CProgramWiring&) = delete;
     CProgramWiring& operator=(const CProgramWiring&) = delete;
 
-    // The exit status.
-    int Run(IReportTrace* pTrace);
+    // The exit status. The traces are opened; the wiring starts them with the options.
+    int Run(CTraceFiles& traces, std::span<const std::string_view> args);
 
   private:
     int ListDongles();
     int ConvertTrace();
-    int RunPanel();
+    int RunPanel(CTraceFiles& traces, std::span<const std::string_view> args);
     int RunScenarios(IReportTrace* pTrace);
     // A panel for one run, naming the dongle chosen with --device.
     std::unique_ptr<CControlPanel> MakePanel();

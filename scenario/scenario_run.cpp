@@ -161,6 +161,10 @@ ScenarioResult CScenarioRun::RunTracedFile(const ScenarioFile& file) {
     TraceNote("scenario " + file.path);
     m_bStopFile = m_bStopAll.load();
     m_log.Clear();
+    if (m_openWindow) {
+        const ScenarioVerdict verdict = RunInOpenWindow(file);
+        return EndResult(file, verdict, start);
+    }
     ResetCallState();
     CDongleChoice dongle(m_program.bSimulate, m_program.ids, *m_program.pPlatformTransport,
                          m_program.simulatedReadWait);
@@ -173,6 +177,11 @@ ScenarioResult CScenarioRun::RunTracedFile(const ScenarioFile& file) {
         CFileSession session(*this, file, app, dongle.Simulated(), verdict);
         m_program.runSession(session);
     }
+    return EndResult(file, verdict, start);
+}
+
+ScenarioResult CScenarioRun::EndResult(const ScenarioFile& file, const ScenarioVerdict& verdict,
+                                       IScenarioClock::time_point start) {
     ScenarioResult result{file.path, verdict.bPassed, false, {}, Seconds(m_clock.Now() - start),
                           {}};
     if (!verdict.bPassed) {
@@ -182,9 +191,23 @@ ScenarioResult CScenarioRun::RunTracedFile(const ScenarioFile& file) {
     return result;
 }
 
+ScenarioVerdict CScenarioRun::RunInOpenWindow(const ScenarioFile& file) {
+    CSonvikApp& app = *m_openWindow->pApp;
+    if (m_openWindow->pSimulated != nullptr) {
+        m_openWindow->pSimulated->Plug();  // as a new simulated dongle would be
+    }
+    const std::uint32_t nBefore = app.m_nSynchronisations.load(std::memory_order_acquire);
+    app.m_bRestartAsked.store(true, std::memory_order_release);
+    if (IPanel* pPanel = app.m_pDlg.load(std::memory_order_acquire)) {
+        pPanel->GetRequestFlags().Wake();  // the fresh start at once, not after a read's wait
+    }
+    return RunOnPanel(file, *m_openWindow->pPanel, app, m_openWindow->pSimulated, nBefore);
+}
+
 ScenarioVerdict CScenarioRun::RunOnPanel(const ScenarioFile& file, IConsolePanel& panel,
-                                         CSonvikApp& app, CSimulatedDongle* pSimulated) {
-    if (!WaitForDongle(app)) {
+                                         CSonvikApp& app, CSimulatedDongle* pSimulated,
+                                         std::uint32_t nSynchronisationsBefore) {
+    if (!WaitForDongle(app, nSynchronisationsBefore)) {
         if (m_bStopFile) {
             return {false, FirstLine(file), kStoppedFailure};
         }
@@ -198,19 +221,19 @@ ScenarioVerdict CScenarioRun::RunOnPanel(const ScenarioFile& file, IConsolePanel
     return runner.Run(file.steps);
 }
 
-bool CScenarioRun::WaitForDongle(CSonvikApp& app) {
+bool CScenarioRun::WaitForDongle(CSonvikApp& app, std::uint32_t nBefore) {
     // Synchronised, then shown: the cycle's wait for an input report is cut short, so that the
     // first step sees the panel as the dongle left it, not the fields of before.
     bool bWoken = false;
     bool bReady = false;
     m_clock.WaitUntil(m_clock.Now() + m_program.dongleWait, [&] {
-        if (!bWoken && app.m_nSynchronisations.load(std::memory_order_acquire) > 0) {
+        if (!bWoken && app.m_nSynchronisations.load(std::memory_order_acquire) > nBefore) {
             bWoken = true;
             if (IPanel* pPanel = app.m_pDlg.load(std::memory_order_acquire)) {
                 pPanel->GetRequestFlags().Wake();
             }
         }
-        bReady = app.m_nSynchronisationsShown.load(std::memory_order_acquire) > 0;
+        bReady = app.m_nSynchronisationsShown.load(std::memory_order_acquire) > nBefore;
         return bReady || m_bStopFile;
     });
     return bReady && !m_bStopFile;

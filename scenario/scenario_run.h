@@ -65,22 +65,37 @@ class CScenarioRun {
     // From any thread, a signal's for one: the file running fails, and no other starts.
     void Stop();
 
+    // Runs the files over a window that is already open, with its application's worker and
+    // dongle, rather than a new window each: each file begins with the worker's fresh start (the
+    // dongle closed and opened again, no call, the operator's settings as at start-up).
+    struct OpenWindow {
+        IDialogPanel* pPanel = nullptr;
+        CSonvikApp* pApp = nullptr;
+        CSimulatedDongle* pSimulated = nullptr;
+    };
+    void UseOpenWindow(OpenWindow window) { m_openWindow = window; }
+
   private:
     class CFileSession;
 
     // The file with its own traces, when a folder is given for them.
     ScenarioResult RunFile(const ScenarioFile& file);
     ScenarioResult RunTracedFile(const ScenarioFile& file);
+    ScenarioResult EndResult(const ScenarioFile& file, const ScenarioVerdict& verdict,
+                             IScenarioClock::time_point start);
     ScenarioVerdict RunOnPanel(const ScenarioFile& file, IConsolePanel& panel, CSonvikApp& app,
-                               CSimulatedDongle* pSimulated);
-    // Opened and synchronised.
-    bool WaitForDongle(CSonvikApp& app);
+                               CSimulatedDongle* pSimulated,
+                               std::uint32_t nSynchronisationsBefore = 0);
+    ScenarioVerdict RunInOpenWindow(const ScenarioFile& file);
+    // Opened and synchronised once more than nBefore times.
+    bool WaitForDongle(CSonvikApp& app, std::uint32_t nBefore);
 
     ScenarioProgram m_program;
     IScenarioClock& m_clock;
     CReportLog m_log;
     std::atomic<bool> m_bStopAll{false};
     std::atomic<bool> m_bStopFile{false};
+    std::optional<OpenWindow> m_openWindow;
     std::set<std::string> m_traceStems;  // the names the traces of this run took
     bool m_bTraceFailed = false;
 };

@@ -31,6 +31,16 @@ CPcapngTraceWriter::CPcapngTraceWriter(std::FILE* pFile, ProgramClock::time_poin
     : m_output(pFile, std::move(onFailure)),
       m_start(start),
       m_nStartMicroseconds(WallClockMicroseconds(start)) {
+    WriteHeader(interfaceName);
+}
+
+CPcapngTraceWriter::CPcapngTraceWriter(std::string& buffer, ProgramClock::time_point start,
+                                       std::string_view interfaceName)
+    : m_output(buffer), m_start(start), m_nStartMicroseconds(WallClockMicroseconds(start)) {
+    WriteHeader(interfaceName);
+}
+
+void CPcapngTraceWriter::WriteHeader(std::string_view interfaceName) {
     std::string header = SectionHeaderBlock(ApplicationName());
     header.append(
         InterfaceBlock(interfaceName, "the host's output reports and the dongle's input reports"));
@@ -55,8 +65,7 @@ void CPcapngTraceWriter::OnNote(std::string_view text) {
 
 void CPcapngTraceWriter::WritePacket(std::string_view payload, PacketDirection direction,
                                      std::string_view comment) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(ProgramClock::now() - m_start);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Now() - m_start);
     m_output.Write(PacketBlock(m_nStartMicroseconds + static_cast<std::uint64_t>(elapsed.count()),
                                payload, direction, comment));
 }

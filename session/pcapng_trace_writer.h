@@ -18,6 +18,8 @@ class CPcapngTraceWriter : public ITraceFileWriter {
     CPcapngTraceWriter(std::FILE* pFile, ProgramClock::time_point start,
                        std::string_view interfaceName,
                        CTraceFileOutput::FailureHandler onFailure = {});
+    CPcapngTraceWriter(std::string& buffer, ProgramClock::time_point start,
+                       std::string_view interfaceName);
 
     void OnOutputReport(const DongleReport& report, bool bSent) override;
     void OnInputReport(const DongleReport& report) override;
@@ -25,6 +27,7 @@ class CPcapngTraceWriter : public ITraceFileWriter {
     bool HasFailed() override { return m_output.HasFailed(); }
 
   private:
+    void WriteHeader(std::string_view interfaceName);
     void WritePacket(std::string_view payload, PacketDirection direction, std::string_view comment);
 
     CTraceFileOutput m_output;

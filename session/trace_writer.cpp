@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/file_io.h"
-#include "protocol/report_description.h"
+#include "protocol/trace_line.h"
 #include "session/program_start.h"
 
 namespace sonvik {
@@ -39,8 +39,14 @@ std::string WallClockText(ProgramClock::time_point moment) {
 CTraceFileOutput::CTraceFileOutput(std::FILE* pFile, FailureHandler onFailure)
     : m_pFile(pFile), m_onFailure(std::move(onFailure)) {}
 
+CTraceFileOutput::CTraceFileOutput(std::string& buffer) : m_pBuffer(&buffer) {}
+
 void CTraceFileOutput::Write(std::string_view bytes) {
     std::lock_guard lock(m_mutex);
+    if (m_pBuffer != nullptr) {
+        m_pBuffer->append(bytes);
+        return;
+    }
     errno = 0;
     const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) == bytes.size() &&
                           std::fflush(m_pFile) == 0;
@@ -61,40 +67,27 @@ CTraceWriter::CTraceWriter(std::FILE* pFile, ProgramClock::time_point start,
                            CTraceFileOutput::FailureHandler onFailure)
     : m_output(pFile, std::move(onFailure)), m_start(start) {}
 
-namespace {
-
-// "02 00 ...  # meaning"; built by appending, which GCC 12 at -O3 does not misread as overlap.
-std::string BytesAndMeaning(const DongleReport& report, const std::string& meaning) {
-    std::string text = FormatReportBytes(report);
-    text.append("  # ").append(meaning);
-    return text;
-}
-
-}  // namespace
+CTraceWriter::CTraceWriter(std::string& buffer, ProgramClock::time_point start)
+    : m_output(buffer), m_start(start) {}
 
 void CTraceWriter::OnOutputReport(const DongleReport& report, bool bSent) {
-    WriteLine("out", BytesAndMeaning(report, DescribeHostReport(report)));
+    WriteLine(OutputReportLineText(report));
     if (!bSent) {
-        WriteLine("note", "the send failed");
+        WriteLine(NoteLineText("the send failed"));
     }
 }
 
 void CTraceWriter::OnInputReport(const DongleReport& report) {
-    WriteLine("in", BytesAndMeaning(report, DescribeDongleReport(report)));
+    WriteLine(InputReportLineText(report));
 }
 
 void CTraceWriter::OnNote(std::string_view text) {
-    // A note may carry what the user typed (a file name): no line end or control byte in it may
-    // forge a line of the trace.
-    WriteLine("note", EscapeUnprintable(text));
+    WriteLine(NoteLineText(text));
 }
 
-void CTraceWriter::WriteLine(std::string_view kind, std::string_view text) {
-    const std::chrono::duration<double> elapsed = ProgramClock::now() - m_start;
-    char szSeconds[32];
-    std::snprintf(szSeconds, sizeof szSeconds, "%.3f ", elapsed.count());
-    std::string line = szSeconds;
-    line.append(kind).append(" ").append(text).append("\n");
+void CTraceWriter::WriteLine(std::string_view text) {
+    std::string line = TimedTraceLine(Now() - m_start, text);
+    line.append("\n");
     m_output.Write(line);
 }
 
@@ -107,6 +100,21 @@ bool IsPcapngTraceName(std::string_view path) {
     return std::equal(ending.begin(), ending.end(), kEnding.begin(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == b;
     });
+}
+
+void CTraceFanOut::Add(IReportTrace& trace) {
+    std::lock_guard lock(m_mutex);
+    m_traces.push_back(&trace);
+}
+
+void CTraceFanOut::Remove(IReportTrace& trace) {
+    std::lock_guard lock(m_mutex);
+    std::erase(m_traces, &trace);
+}
+
+void CTraceFanOut::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_traces.clear();
 }
 
 void CTraceFanOut::OnOutputReport(const DongleReport& report, bool bSent) {

@@ -30,11 +30,14 @@ class CTraceFileOutput {
     using FailureHandler = std::function<void(std::string_view reason)>;
 
     CTraceFileOutput(std::FILE* pFile, FailureHandler onFailure);
+    // Into memory, for a file written whole afterwards.
+    explicit CTraceFileOutput(std::string& buffer);
     void Write(std::string_view bytes);
     bool HasFailed();
 
   private:
-    std::FILE* m_pFile;
+    std::FILE* m_pFile = nullptr;
+    std::string* m_pBuffer = nullptr;
     FailureHandler m_onFailure;
     std::mutex m_mutex;  // the worker and the panel's thread both send
     bool m_bFailed = false;
@@ -43,8 +46,19 @@ class CTraceFileOutput {
 // A trace the user asked for with --trace, in one of its formats.
 class ITraceFileWriter : public IReportTrace {
   public:
+    using Clock = std::function<ProgramClock::time_point()>;
+
     // True once a write failed.
     virtual bool HasFailed() = 0;
+    // Where each event's time comes from: now, unless a log is written out afterwards with the
+    // times its events happened.
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+  protected:
+    ProgramClock::time_point Now() const { return m_clock ? m_clock() : ProgramClock::now(); }
+
+  private:
+    Clock m_clock;
 };
 
 // The text trace: one line for every report in either direction and for every note, each led
@@ -56,6 +70,7 @@ class CTraceWriter : public ITraceFileWriter {
   public:
     CTraceWriter(std::FILE* pFile, ProgramClock::time_point start,
                  CTraceFileOutput::FailureHandler onFailure = {});
+    CTraceWriter(std::string& buffer, ProgramClock::time_point start);
 
     void OnOutputReport(const DongleReport& report, bool bSent) override;
     void OnInputReport(const DongleReport& report) override;
@@ -63,7 +78,7 @@ class CTraceWriter : public ITraceFileWriter {
     bool HasFailed() override { return m_output.HasFailed(); }
 
   private:
-    void WriteLine(std::string_view kind, std::string_view text);
+    void WriteLine(std::string_view text);
 
     CTraceFileOutput m_output;
     ProgramClock::time_point m_start;
@@ -80,8 +95,10 @@ class CTraceFanOut : public IReportTrace {
     CTraceFanOut(const CTraceFanOut&) = delete;
     CTraceFanOut& operator=(const CTraceFanOut&) = delete;
 
-    void Add(IReportTrace& trace) { m_traces.push_back(&trace); }
-    void Clear() { m_traces.clear(); }
+    // From any thread, between two events: a trace started or stopped while the program runs.
+    void Add(IReportTrace& trace);
+    void Remove(IReportTrace& trace);
+    void Clear();
 
     void OnOutputReport(const DongleReport& report, bool bSent) override;
     void OnInputReport(const DongleReport& report) override;

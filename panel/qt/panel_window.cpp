@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "panel/qt/log_pane.h"
 #include "panel/qt/wrapping_push_button.h"
 #include "poll/request_table.h"
 
@@ -148,6 +149,13 @@ void CPanelWindow::SetFieldText(int nId, const QString& text) {
         });
     }
     pEdit->setText(text);
+}
+
+void CPanelWindow::resizeEvent(QResizeEvent* pEvent) {
+    QDialog::resizeEvent(pEvent);
+    if (m_pLogPane != nullptr) {
+        m_pLogPane->Layout();
+    }
 }
 
 void CPanelWindow::RunPendingTasks() {

@@ -12,6 +12,8 @@ class QLineEdit;
 
 namespace sonvik::qt {
 
+class CLogPane;
+
 // The panel's window, laid out from the control table. Clicks raise requests and do nothing
 // else; everything else reaches it through CSonvikDlg on the window's own thread.
 class CPanelWindow : public QDialog {
@@ -31,11 +33,18 @@ class CPanelWindow : public QDialog {
     // The dialog font's base units, for mapping dialog units to pixels.
     DialogBaseUnits BaseUnits() const { return m_baseUnits; }
 
+    // The log below the template, when the panel has one; made once the window is.
+    void SetLogPane(CLogPane* pLogPane) { m_pLogPane = pLogPane; }
+    // A control of the log's strip, reached by its ID as the template's are.
+    void AddControl(int nId, QWidget* pControl) { m_controls[nId] = pControl; }
+    CLogPane* LogPane() const { return m_pLogPane; }
+
   public slots:
     void RunPendingTasks();
 
   protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
   private:
     QWidget* MakeControl(const ControlItem& item);
@@ -46,6 +55,7 @@ class CPanelWindow : public QDialog {
     DialogBaseUnits m_baseUnits{};
     std::map<int, QWidget*> m_controls;
     std::map<int, bool> m_repaintPending;
+    CLogPane* m_pLogPane = nullptr;
 };
 
 }  // namespace sonvik::qt

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "panel/panel_start.h"
+#include "panel/qt/log_pane.h"
 #include "panel/qt/panel_icon.h"
 #include "panel/qt/panel_window.h"
 
@@ -72,6 +73,9 @@ void CSonvikDlg::OnInitDialog(CPanelWindow& window) {
         if (!m_title.empty()) {
             window.setWindowTitle(ToQString(m_title));
         }
+    }
+    if (m_pTrafficLog != nullptr && m_pWindowActions != nullptr) {
+        window.SetLogPane(new CLogPane(window, *m_pTrafficLog, *m_pWindowActions));
     }
     window.Control(IDC_USB_NAME)->setFocus();
 }
@@ -208,11 +212,45 @@ bool CSonvikDlg::ClickControl(int nId) {
     bool bClicked = false;
     OnWindow([&](CPanelWindow& window) {
         if (auto* pButton = qobject_cast<QAbstractButton*>(window.Control(nId))) {
+            // A run from the window disables the buttons against the operator, not against
+            // its own steps.
+            const bool bEnabled = pButton->isEnabled();
+            pButton->setEnabled(true);
             pButton->click();
+            pButton->setEnabled(bEnabled);
             bClicked = true;
         }
     });
     return bClicked;
+}
+
+std::vector<std::string> CSonvikDlg::GetLogLines() {
+    std::vector<std::string> lines;
+    OnWindow([&](CPanelWindow& window) {
+        if (CLogPane* pPane = window.LogPane()) {
+            lines = pPane->Lines();
+        }
+    });
+    return lines;
+}
+
+bool CSonvikDlg::IsControlEnabled(int nId) {
+    bool bEnabled = false;
+    OnWindow([&](CPanelWindow& window) {
+        const QWidget* pControl = window.Control(nId);
+        bEnabled = pControl != nullptr && pControl->isEnabled();
+    });
+    return bEnabled;
+}
+
+std::string CSonvikDlg::DoLogAction(LogAction action, const std::vector<std::string>& paths) {
+    std::string error = "the window has no log";
+    OnWindow([&](CPanelWindow& window) {
+        if (CLogPane* pPane = window.LogPane()) {
+            error = pPane->CarryOut(action, paths);
+        }
+    });
+    return error;
 }
 
 void CSonvikDlg::SetWindowTitle(const WideText& title) {

@@ -31,6 +31,9 @@ class CSonvikDlg : public CControlPanel {
     bool ClickControl(int nId) override;
     bool CloseWindow() override;
     void SetWindowTitle(const WideText& title) override;
+    std::vector<std::string> GetLogLines() override;
+    bool IsControlEnabled(int nId) override;
+    std::string DoLogAction(LogAction action, const std::vector<std::string>& paths) override;
     // What the window's title bar shows; empty without a window.
     WideText GetWindowTitle();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "hid/linux/hidraw_transport.h"
 #include "programs/linux/console_reader.h"
@@ -18,11 +20,22 @@ class CLinuxHost final : public IProgramHost {
     LineWriter StandardOutput() override { return std::ref(m_stdout); }
     LineWriter StandardError() override { return std::ref(m_stderr); }
     StopGuard StopOnSignals(std::function<void()> stop) override;
+    std::FILE* OpenTraceFile(const std::string& path, bool bBinary, std::string& reason) override;
+    std::optional<bool> LoadLogHidden() override;
+    void SaveLogHidden(bool bHidden) override;
 
   private:
     linux_hid::CHidrawTransport m_hidraw;
     CLineWriter m_stdout{stdout};
     CLineWriter m_stderr{stderr};
 };
+
+// A trace file opened for appending ("-": standard output), locked against a second Sonvik
+// writing it; nullptr with the reason.
+std::FILE* OpenLinuxTraceFile(const std::string& path, bool bBinary, std::string& reason);
+
+// The file beside the configuration file that keeps the window's choices, when the
+// configuration folder exists.
+std::optional<std::string> WindowSettingsPath();
 
 }  // namespace sonvik

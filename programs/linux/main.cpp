@@ -1,7 +1,5 @@
 // The program on Linux: the command line and the configuration file in place of the registry,
 // the Qt application in place of the framework, hidraw (or the simulated dongle) for hid.dll.
-#include <sys/file.h>
-
 #include <QApplication>
 #include <cerrno>
 #include <csignal>
@@ -21,30 +19,6 @@
 namespace {
 
 using namespace sonvik;
-
-// The trace file, opened for appending before the window opens; nullptr when it cannot be.
-std::FILE* OpenTraceFile(const std::string& path, bool /*bBinary: the same here*/) {
-    if (path == "-") {
-        return stdout;
-    }
-    std::FILE* pFile = std::fopen(path.c_str(), "a");
-    if (pFile == nullptr) {
-        std::fprintf(stderr, "sonvik: cannot open the trace file '%s': %s\n",
-                     EscapeUnprintable(path).c_str(), std::strerror(errno));
-        return nullptr;
-    }
-    // One writer at a time: two instances' lines, each clock from 0, could not be told apart.
-    // The lock goes with the file when it is closed, or with the process.
-    if (::flock(::fileno(pFile), LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr,
-                     "sonvik: the trace file '%s' is being written by another Sonvik; name "
-                     "another\n",
-                     EscapeUnprintable(path).c_str());
-        std::fclose(pFile);
-        return nullptr;
-    }
-    return pFile;
-}
 
 // A scripted run needs no one at the machine: with no display (a lab's CI runner) the window is
 // drawn off-screen instead of failing.
@@ -83,16 +57,19 @@ int main(int argc, char** argv) {
         SetDebugSink(&stderrSink);
     }
     CTraceFiles traces;
-    if (!traces.Open(start.options, start.ids, OpenTraceFile,
-                     [](const std::string& path, std::string_view reason) {
-                         std::fprintf(stderr,
-                                      "sonvik: the trace file '%s' cannot be written: %.*s\n",
-                                      EscapeUnprintable(path).c_str(),
-                                      static_cast<int>(reason.size()), reason.data());
-                     })) {
+    std::string error;
+    if (!traces.Open(
+            start.options, start.ids, OpenLinuxTraceFile,
+            [](const std::string& path, std::string_view reason) {
+                std::fprintf(stderr, "sonvik: the trace file '%s' cannot be written: %.*s\n",
+                             EscapeUnprintable(path).c_str(), static_cast<int>(reason.size()),
+                             reason.data());
+            },
+            error)) {
+        std::fprintf(stderr, "sonvik: %s\n", error.c_str());
         return kUsageError;
     }
-    traces.Start(std::vector<std::string_view>(argv + 1, argv + argc));
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (start.options.bConsole || !start.options.runFiles.empty()) {
         DrawOffscreenWithoutDisplay();
     }
@@ -104,7 +81,7 @@ int main(int argc, char** argv) {
     {
         CLinuxHost host;
         CProgramWiring wiring(host, start);
-        nExit = wiring.Run(traces.Trace());
+        nExit = wiring.Run(traces, args);
     }
     traces.End();  // its end note after the leaving report
     if (!traces.Close()) {

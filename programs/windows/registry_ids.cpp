@@ -33,4 +33,47 @@ ConfigFile ReadRegistryUsbIds(HKEY hRoot, LPCWSTR pszPath) {
     return ids;
 }
 
+namespace {
+
+constexpr const wchar_t* kLogHiddenValue = L"LogHidden";
+
+// The key in whichever view holds it, as the IDs are read.
+HKEY OpenSettingsKey(HKEY hRoot, LPCWSTR pszPath, REGSAM nAccess) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(hRoot, pszPath, 0, nAccess, &hKey) != ERROR_SUCCESS &&
+        RegOpenKeyExW(hRoot, pszPath, 0, nAccess | KEY_WOW64_32KEY, &hKey) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    return hKey;
+}
+
+}  // namespace
+
+std::optional<bool> ReadRegistryLogHidden(HKEY hRoot, LPCWSTR pszPath) {
+    const HKEY hKey = OpenSettingsKey(hRoot, pszPath, KEY_QUERY_VALUE);
+    if (hKey == nullptr) {
+        return std::nullopt;
+    }
+    DWORD nType = 0;
+    DWORD nValue = 0;
+    DWORD nSize = sizeof(nValue);
+    const bool bRead =
+        RegQueryValueExW(hKey, kLogHiddenValue, nullptr, &nType, reinterpret_cast<BYTE*>(&nValue),
+                         &nSize) == ERROR_SUCCESS &&
+        nType == REG_DWORD && nValue <= 1;
+    RegCloseKey(hKey);
+    return bRead ? std::optional(nValue == 1) : std::nullopt;
+}
+
+void WriteRegistryLogHidden(bool bHidden, HKEY hRoot, LPCWSTR pszPath) {
+    const HKEY hKey = OpenSettingsKey(hRoot, pszPath, KEY_SET_VALUE);
+    if (hKey == nullptr) {
+        return;  // no key, or no right to write it: the choice is not kept
+    }
+    const DWORD nValue = bHidden ? 1 : 0;
+    RegSetValueExW(hKey, kLogHiddenValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&nValue),
+                   sizeof(nValue));
+    RegCloseKey(hKey);
+}
+
 }  // namespace sonvik::win32

@@ -1,7 +1,6 @@
 #include "programs/windows/sonvik_win_app.h"
 
 #include <commctrl.h>
-#include <share.h>
 
 #include <cerrno>
 
@@ -77,29 +76,16 @@ bool CSonvikWinApp::ReadOptions(ProgramStart& start) {
 }
 
 bool CSonvikWinApp::OpenTrace(const ProgramStart& start) {
-    // Shared for reading, never for writing: two instances' lines, each clock from 0, could not
-    // be told apart.
-    const auto openFile = [](const std::string& path, bool bBinary) -> std::FILE* {
-        std::FILE* pFile = _wfsopen(Widen(path).c_str(), bBinary ? L"ab" : L"a", _SH_DENYWR);
-        if (pFile == nullptr) {
-            ShowMessage(errno == EACCES
-                            ? "The trace file '" + EscapeUnprintable(path) +
-                                  "' is being written by another Sonvik; name another."
-                            : "Cannot open the trace file '" + EscapeUnprintable(path) + "'.",
-                        MB_ICONERROR);
-        }
-        return pFile;
-    };
     const auto sayFailure = [this](const std::string& path, std::string_view reason) {
         m_host.StandardError()("The trace file '" + EscapeUnprintable(path) +
                                "' cannot be written: " + std::string(reason));
     };
-    if (!m_traces.Open(start.options, start.ids, openFile, sayFailure)) {
+    std::string error;
+    if (!m_traces.Open(start.options, start.ids, OpenWindowsTraceFile, sayFailure, error)) {
+        ShowMessage(error, MB_ICONERROR);
         m_nExitCode = kUsageError;
         return false;
     }
-    const std::vector<std::string_view> args(m_args.begin(), m_args.end());
-    m_traces.Start(args);
     return true;
 }
 
@@ -112,7 +98,8 @@ BOOL CSonvikWinApp::InitInstance() {
         return FALSE;
     }
     m_wiring.emplace(m_host, std::move(start));
-    m_nExitCode = m_wiring->Run(m_traces.Trace());
+    const std::vector<std::string_view> args(m_args.begin(), m_args.end());
+    m_nExitCode = m_wiring->Run(m_traces, args);
     m_traces.End();  // its end note after the leaving report
     // A result that did not arrive fails the run: said as it happened for the trace.
     if (!m_traces.Close() || m_host.StandardOutputFailed()) {

@@ -1,6 +1,14 @@
 #include "programs/windows/windows_host.h"
 
+#include <share.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/file_io.h"
+#include "common/utf8_text.h"
 #include "panel/win32/sonvik_dlg.h"
+#include "programs/windows/registry_ids.h"
 
 namespace sonvik::win32 {
 
@@ -10,6 +18,31 @@ std::unique_ptr<CControlPanel> CWindowsHost::MakePanel() {
 
 std::unique_ptr<IInputReader> CWindowsHost::ReadStandardInput(IInputReader::TextHandler onText) {
     return std::make_unique<CConsoleReader>(std::move(onText));
+}
+
+std::FILE* OpenWindowsTraceFile(const std::string& path, bool bBinary, std::string& reason) {
+    const WideText widePath = Utf8ToWide(path, path.size());
+    std::FILE* pFile = _wfsopen(reinterpret_cast<const wchar_t*>(widePath.c_str()),
+                                bBinary ? L"ab" : L"a", _SH_DENYWR);
+    if (pFile == nullptr) {
+        reason = errno == EACCES ? "The trace file '" + EscapeUnprintable(path) +
+                                       "' is being written by another Sonvik; name another."
+                                 : "Cannot open the trace file '" + EscapeUnprintable(path) +
+                                       "': " + std::strerror(errno) + ".";
+    }
+    return pFile;
+}
+
+std::FILE* CWindowsHost::OpenTraceFile(const std::string& path, bool bBinary, std::string& reason) {
+    return OpenWindowsTraceFile(path, bBinary, reason);
+}
+
+std::optional<bool> CWindowsHost::LoadLogHidden() {
+    return ReadRegistryLogHidden();
+}
+
+void CWindowsHost::SaveLogHidden(bool bHidden) {
+    WriteRegistryLogHidden(bHidden);
 }
 
 }  // namespace sonvik::win32

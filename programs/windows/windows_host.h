@@ -19,6 +19,9 @@ class CWindowsHost final : public IProgramHost {
     LineWriter StandardError() override { return std::ref(m_stderr); }
     bool StandardOutputFailed() { return m_stdout.HasFailed(); }
     StopGuard StopOnSignals(std::function<void()>) override { return nullptr; }
+    std::FILE* OpenTraceFile(const std::string& path, bool bBinary, std::string& reason) override;
+    std::optional<bool> LoadLogHidden() override;
+    void SaveLogHidden(bool bHidden) override;
 
   private:
     windows_hid::CHidTransport m_hidTransport;
@@ -27,5 +30,9 @@ class CWindowsHost final : public IProgramHost {
     CLineWriter m_stderr{HasStandardHandle(STD_ERROR_HANDLE) ? STD_ERROR_HANDLE
                                                              : STD_OUTPUT_HANDLE};
 };
+
+// A trace file opened for appending, shared for reading but never for writing: two instances'
+// lines, each clock from 0, could not be told apart. nullptr with the reason.
+std::FILE* OpenWindowsTraceFile(const std::string& path, bool bBinary, std::string& reason);
 
 }  // namespace sonvik::win32

@@ -1,9 +1,11 @@
 // The panel's contract on the Qt panel, offscreen.
 #include "support/panel_contract.h"
 #include "panel/qt/sonvik_dlg.h"
+#include "support/log_contract.h"
 
 namespace sonvik::test {
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Qt, PanelContract, qt::CSonvikDlg);
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, LogContract, qt::CSonvikDlg);
 
 }  // namespace sonvik::test

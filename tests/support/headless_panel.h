@@ -3,7 +3,11 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "common/utf8_text.h"
 #include "panel/control_panel.h"
 #include "panel/panel_start.h"
 
@@ -25,6 +29,9 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
             }
             m_checks.clear();
             m_bCloseAsked = false;
+            if (m_pTrafficLog != nullptr && m_pWindowActions != nullptr) {
+                m_logState.emplace(*m_pTrafficLog, *m_pWindowActions);
+            }
         }
         SetPanelStartValues(*this, m_bRequest, m_chosenDevice);
         {
@@ -42,10 +49,50 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
         m_closed.wait(lock, [this] { return m_bCloseAsked; });
         m_bOpen = false;
         m_title.clear();
+        m_logState.reset();
+    }
+
+    // The log as a window with no frames shows it: every line taken in when asked for.
+    std::vector<std::string> GetLogLines() override {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> lines;
+        if (!m_bOpen || !m_logState) {
+            return lines;
+        }
+        m_pTrafficLog->TakePending();
+        m_bRunLocked = m_logState->IsRunning();
+        for (std::size_t i = 0; i < m_pTrafficLog->LineCount(); ++i) {
+            lines.push_back(ShownLogLine(*m_pTrafficLog, i));
+        }
+        return lines;
+    }
+    std::string DoLogAction(LogAction action, const std::vector<std::string>& paths) override {
+        std::lock_guard lock(m_mutex);
+        if (!m_bOpen || !m_logState) {
+            return "the window has no log";
+        }
+        m_pTrafficLog->TakePending();
+        std::string error = m_logState->CarryOut(action, paths);
+        m_bRunLocked = m_logState->IsRunning();
+        return error;
+    }
+    // The template's buttons and boxes are locked while a run goes on, as the log last showed.
+    bool IsControlEnabled(int nId) override {
+        std::lock_guard lock(m_mutex);
+        return m_bOpen && FindPanelControl(nId) != nullptr &&
+               !(m_bRunLocked && (IsKind(nId, PUSH_BUTTON) || IsKind(nId, CHECK_BOX)));
     }
 
     WideText GetControlText(int nId) override {
         std::lock_guard lock(m_mutex);
+        if (m_bOpen && m_logState) {
+            if (const LogPaneButton* pButton = FindLogPaneButton(nId)) {
+                return m_logState->ButtonText(*pButton);
+            }
+            if (nId == IDC_LOG_STATUS) {
+                return Utf8ToWide(m_logState->StatusText(), kWholeText);
+            }
+        }
         return m_bOpen && FindPanelControl(nId) != nullptr ? m_texts[nId] : WideText();
     }
     bool SetControlText(int nId, const WideText& text) override {
@@ -148,6 +195,8 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
     WideText m_pendingTitle;  // the last one set, given to the window when it opens
     bool m_bOpen = false;
     bool m_bCloseAsked = false;
+    std::optional<CLogPaneState> m_logState;
+    bool m_bRunLocked = false;
 };
 
 }  // namespace sonvik::test

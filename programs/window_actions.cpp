@@ -1,0 +1,172 @@
+#include "programs/window_actions.h"
+
+#include "common/file_io.h"
+#include "programs/program_wiring.h"
+#include "session/pcapng_trace_writer.h"
+
+namespace sonvik {
+
+namespace {
+
+bool IsStartNote(const TrafficEntry& entry) {
+    return entry.kind == TrafficKind::Note && entry.note.starts_with("start ");
+}
+
+void Replay(ITraceFileWriter& writer, const std::vector<TrafficEntry>& entries,
+            std::string_view startNote) {
+    ProgramClock::time_point at = ProgramStartTime();
+    writer.SetClock([&at] { return at; });
+    if (!entries.empty() && !IsStartNote(entries.front())) {
+        writer.OnNote(startNote);
+    }
+    for (const TrafficEntry& entry : entries) {
+        at = entry.at;
+        switch (entry.kind) {
+            case TrafficKind::Out:
+                writer.OnOutputReport(entry.report, true);
+                break;
+            case TrafficKind::In:
+                writer.OnInputReport(entry.report);
+                break;
+            default:
+                writer.OnNote(entry.note);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+bool SaveTrafficLog(const std::vector<TrafficEntry>& entries, const std::string& path,
+                    std::string_view interfaceName, std::string_view startNote,
+                    std::string& error) {
+    std::string bytes;
+    if (IsPcapngTraceName(path)) {
+        CPcapngTraceWriter writer(bytes, ProgramStartTime(), interfaceName);
+        Replay(writer, entries, startNote);
+    } else {
+        CTraceWriter writer(bytes, ProgramStartTime());
+        Replay(writer, entries, startNote);
+    }
+    return WriteWholeFile(path, bytes, error);
+}
+
+CWindowActions::CWindowActions(Parts parts) : m_parts(parts) {}
+
+CWindowActions::~CWindowActions() {
+    EndRun();
+}
+
+std::string CWindowActions::SaveLog(const std::string& path,
+                                    const std::vector<TrafficEntry>& entries) {
+    std::string error;
+    if (!SaveTrafficLog(entries, path, m_parts.traces.InterfaceName(), m_parts.traces.StartNote(),
+                        error)) {
+        return EscapeUnprintable(path) + " cannot be written: " + error;
+    }
+    return {};
+}
+
+std::string CWindowActions::StartRecording(const std::string& path) {
+    const auto openFile = [this](const std::string& file, bool bBinary, std::string& reason) {
+        return m_parts.host.OpenTraceFile(file, bBinary, reason);
+    };
+    const auto sayFailure = [](const std::string& file, std::string_view reason) {
+        TraceNote("the trace " + file + " cannot be written: " + std::string(reason));
+    };
+    std::string error;
+    if (!m_parts.traces.StartRecording(path, openFile, sayFailure, error)) {
+        return error;
+    }
+    TraceNote("trace recorded to " + path);
+    return {};
+}
+
+void CWindowActions::StopRecording() {
+    const std::optional<std::string> path = m_parts.traces.RecordingPath();
+    if (!path) {
+        return;
+    }
+    const bool bWhole = m_parts.traces.StopRecording();
+    TraceNote((bWhole ? "trace ended: " : "trace incomplete: ") + *path);
+}
+
+std::string CWindowActions::RunScenarios(const std::vector<std::string>& paths) {
+    if (m_bRunning.load(std::memory_order_acquire)) {
+        return "scenario files are running already";
+    }
+    if (m_runThread.joinable()) {
+        m_runThread.join();  // the last run's thread, ended
+    }
+    m_bRunning.store(true, std::memory_order_release);
+    m_bStopAsked = false;
+    m_runThread = std::thread([this, paths] { RunFiles(paths); });
+    return {};
+}
+
+void CWindowActions::RunFiles(std::vector<std::string> paths) {
+    std::vector<std::string> results;
+    ScenarioProgram program;
+    program.bSimulate = m_parts.start.options.bSimulate;
+    program.ids = m_parts.start.ids;
+    program.pPlatformTransport = &m_parts.host.PlatformTransport();
+    program.wantedDevice = m_parts.start.options.device.value_or("");
+    program.writeResult = [&results](std::string_view line) { results.emplace_back(line); };
+    program.writeError = [](std::string_view line) { TraceNote(line); };
+    program.pTrace = m_parts.traces.Trace();
+    CScenarioRun run(std::move(program), m_clock);
+    run.UseOpenWindow({&m_parts.dlg, &m_parts.app, m_parts.pSimulated});
+    {
+        std::lock_guard lock(m_runMutex);
+        m_pRun = &run;
+        if (m_bStopAsked) {
+            run.Stop();  // asked before the run was there to hear it
+        }
+    }
+    TraceNote("run of " + std::to_string(paths.size()) + " scenario file" +
+              (paths.size() == 1 ? "" : "s"));
+    const int nExit = run.Run(paths, std::nullopt);
+    {
+        std::lock_guard lock(m_runMutex);
+        m_pRun = nullptr;
+    }
+    // Not running any more before the verdicts arrive, so that the window that draws them
+    // gives the operator the panel back.
+    m_bRunning.store(false, std::memory_order_release);
+    std::size_t nPassed = 0;
+    for (const std::string& line : results) {
+        nPassed += line.starts_with("PASS ") ? 1 : 0;
+    }
+    TraceNote(nExit == kUsageError && results.empty()
+                  ? std::string("run ended: no file ran")
+                  : "run ended: " + std::to_string(nPassed) + " passed, " +
+                        std::to_string(results.size() - nPassed) + " failed");
+    for (const std::string& line : results) {
+        TraceNote(line);
+    }
+}
+
+void CWindowActions::StopRun() {
+    std::lock_guard lock(m_runMutex);
+    m_bStopAsked = true;
+    if (m_pRun != nullptr) {
+        m_pRun->Stop();
+    }
+}
+
+void CWindowActions::EndRun() {
+    StopRun();
+    if (m_runThread.joinable()) {
+        m_runThread.join();
+    }
+}
+
+std::optional<bool> CWindowActions::LoadLogHidden() {
+    return m_parts.host.LoadLogHidden();
+}
+
+void CWindowActions::SaveLogHidden(bool bHidden) {
+    m_parts.host.SaveLogHidden(bHidden);
+}
+
+}  // namespace sonvik
