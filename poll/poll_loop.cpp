@@ -166,6 +166,9 @@ void Restart(PollState& state, ITransport& transport) {
     if (state.m_onRestart) {
         state.m_onRestart();
     }
+    state.m_nSynchronisationsBeforeFreshStart.store(
+        state.m_nSynchronisations.load(std::memory_order_acquire), std::memory_order_release);
+    state.m_nFreshStarts.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace

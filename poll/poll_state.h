@@ -38,6 +38,10 @@ struct PollState {
     // afresh, as at the program's start. A scenario run from the window starts each file so.
     std::atomic<bool> m_bRestartAsked{false};
     std::function<void()> m_onRestart;
+    // How many fresh starts the worker has made, and the synchronisation count before the
+    // last one: the fresh start's own synchronisation is the first one past it.
+    std::atomic<std::uint32_t> m_nFreshStarts{0};
+    std::atomic<std::uint32_t> m_nSynchronisationsBeforeFreshStart{0};
     std::uint32_t m_nNameFailures = 0;
     std::int32_t m_nDongleState = NotReported;
     std::int32_t m_nAudioState = 0;

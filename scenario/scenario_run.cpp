@@ -196,11 +196,21 @@ ScenarioVerdict CScenarioRun::RunInOpenWindow(const ScenarioFile& file) {
     if (m_openWindow->pSimulated != nullptr) {
         m_openWindow->pSimulated->Plug();  // as a new simulated dongle would be
     }
-    const std::uint32_t nBefore = app.m_nSynchronisations.load(std::memory_order_acquire);
+    const std::uint32_t nFreshStarts = app.m_nFreshStarts.load(std::memory_order_acquire);
     app.m_bRestartAsked.store(true, std::memory_order_release);
     if (IPanel* pPanel = app.m_pDlg.load(std::memory_order_acquire)) {
         pPanel->GetRequestFlags().Wake();  // the fresh start at once, not after a read's wait
     }
+    // A synchronisation from before the fresh start (the window's first) does not count.
+    const bool bStarted = m_clock.WaitUntil(m_clock.Now() + m_program.dongleWait, [&] {
+        return app.m_nFreshStarts.load(std::memory_order_acquire) != nFreshStarts || m_bStopFile;
+    });
+    if (!bStarted || m_bStopFile) {
+        return {false, FirstLine(file),
+                m_bStopFile ? std::string(kStoppedFailure) : "the dongle was not opened afresh"};
+    }
+    const std::uint32_t nBefore =
+        app.m_nSynchronisationsBeforeFreshStart.load(std::memory_order_acquire);
     return RunOnPanel(file, *m_openWindow->pPanel, app, m_openWindow->pSimulated, nBefore);
 }
 

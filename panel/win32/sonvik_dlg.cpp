@@ -85,12 +85,25 @@ int MetricForDpi(int nIndex, UINT nDpi) {
 template <std::size_t... N>
 struct PanelMessageMap {
     static std::span<const MessageMapEntry> Get() {
-        static const std::array<MessageMapEntry, 3 + sizeof...(N)> entries{
+        static const std::array<MessageMapEntry, 16 + sizeof...(N)> entries{
             OnMessage(WM_PAINT, &CSonvikDlg::OnPaint),
             OnMessage(WM_DPICHANGED, &CSonvikDlg::OnDpiChanged),
             OnQueryDragIconEntry(&CSonvikDlg::OnQueryDragIcon),
+            OnMessage(CLogPane::kPendingMessage, &CSonvikDlg::OnLogPending),
+            OnMessage(CLogPane::kTaskMessage, &CSonvikDlg::OnTask),
+            OnMessage(WM_TIMER, &CSonvikDlg::OnLogTimer),
+            OnMessage(WM_NOTIFY, &CSonvikDlg::OnLogNotify),
+            OnMessage(WM_SIZE, &CSonvikDlg::OnSize),
+            OnMessage(WM_GETMINMAXINFO, &CSonvikDlg::OnMinMaxInfo),
+            OnMessage(WM_DESTROY, &CSonvikDlg::OnDestroy),
+            OnClicked(static_cast<UINT>(kLogPaneButtons[0].nId), &CSonvikDlg::OnLogButton),
+            OnClicked(static_cast<UINT>(kLogPaneButtons[1].nId), &CSonvikDlg::OnLogButton),
+            OnClicked(static_cast<UINT>(kLogPaneButtons[2].nId), &CSonvikDlg::OnLogButton),
+            OnClicked(static_cast<UINT>(kLogPaneButtons[3].nId), &CSonvikDlg::OnLogButton),
+            OnClicked(static_cast<UINT>(kLogPaneButtons[4].nId), &CSonvikDlg::OnLogButton),
             OnClicked(static_cast<UINT>(GetRequestControlId(static_cast<PanelRequest>(N))),
                       &CSonvikDlg::OnRequestClicked<static_cast<PanelRequest>(N)>)...};
+        static_assert(kLogPaneButtons.size() == 5);
         return entries;
     }
 };
@@ -162,10 +175,108 @@ BOOL CSonvikDlg::OnInitDialog() {
             SetWindowTextW(hWnd, reinterpret_cast<const wchar_t*>(m_title.c_str()));
         }
     }
+    if (m_pTrafficLog != nullptr && m_pWindowActions != nullptr) {
+        m_pLogPane = std::make_unique<CLogPane>(hWnd, *m_pTrafficLog, *m_pWindowActions);
+    }
     if (m_onWindowOpened) {
         m_onWindowOpened();
     }
     return TRUE;  // the focus goes to the first tab stop, the USB name field
+}
+
+void CSonvikDlg::OnLogPending() {
+    if (m_pLogPane) {
+        m_pLogPane->OnPending();
+    }
+}
+
+void CSonvikDlg::OnLogTimer() {
+    if (m_pLogPane) {
+        m_pLogPane->OnTimer();
+    }
+}
+
+void CSonvikDlg::OnLogNotify() {
+    LRESULT result = 0;
+    if (!m_pLogPane ||
+        !m_pLogPane->OnNotify(*reinterpret_cast<const NMHDR*>(MessageLParam()), result)) {
+        Default();
+        return;
+    }
+    SetWindowLongPtrW(GetSafeHwnd(), DWLP_MSGRESULT, result);
+}
+
+void CSonvikDlg::OnLogButton() {
+    if (m_pLogPane) {
+        m_pLogPane->OnButton(LOWORD(MessageWParam()));
+    }
+}
+
+void CSonvikDlg::OnSize() {
+    if (m_pLogPane) {
+        m_pLogPane->Layout();
+    }
+    Default();
+}
+
+void CSonvikDlg::OnMinMaxInfo() {
+    if (m_pLogPane) {
+        m_pLogPane->OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(MessageLParam()));
+    }
+    Default();
+}
+
+// The pane lets go of the log before its window does.
+void CSonvikDlg::OnDestroy() {
+    m_pLogPane.reset();
+    Default();
+}
+
+void CSonvikDlg::OnTask() {
+    (*reinterpret_cast<const std::function<void()>*>(MessageLParam()))();
+}
+
+bool CSonvikDlg::OnWindow(const std::function<void()>& fn) {
+    const HWND hWnd = GetSafeHwnd();
+    if (hWnd == nullptr) {
+        return false;
+    }
+    if (GetWindowThreadProcessId(hWnd, nullptr) == GetCurrentThreadId()) {
+        fn();
+        return true;
+    }
+    std::atomic<bool> bRan{false};
+    const std::function<void()> task = [&] {
+        fn();
+        bRan = true;
+    };
+    SendMessageW(hWnd, CLogPane::kTaskMessage, 0, reinterpret_cast<LPARAM>(&task));
+    return bRan;
+}
+
+std::vector<std::string> CSonvikDlg::GetLogLines() {
+    std::vector<std::string> lines;
+    OnWindow([&] {
+        if (m_pLogPane) {
+            lines = m_pLogPane->Lines();
+        }
+    });
+    return lines;
+}
+
+bool CSonvikDlg::IsControlEnabled(int nId) {
+    const HWND hControl = FindControl(nId);
+    return hControl != nullptr && IsWindowEnabled(hControl);
+}
+
+std::string CSonvikDlg::DoLogAction(LogAction action, const std::vector<std::string>& paths) {
+    std::string error = "the window has no log";
+    OnWindow([&] {
+        if (m_pLogPane) {
+            error = m_pLogPane->CarryOut(action, paths);
+        }
+    });
+    return error;
 }
 
 void CSonvikDlg::OnPaint() {
@@ -273,7 +384,14 @@ bool CSonvikDlg::ClickControl(int nId) {
     if (nType != BS_PUSHBUTTON && nType != BS_DEFPUSHBUTTON && nType != BS_AUTOCHECKBOX) {
         return false;
     }
-    SendMessageW(hControl, BM_CLICK, 0, 0);
+    // A run from the window disables the buttons against the operator, not against its own
+    // steps.
+    OnWindow([hControl] {
+        const BOOL bEnabled = IsWindowEnabled(hControl);
+        EnableWindow(hControl, TRUE);
+        SendMessageW(hControl, BM_CLICK, 0, 0);
+        EnableWindow(hControl, bEnabled);
+    });
     return true;
 }
 

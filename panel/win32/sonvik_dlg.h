@@ -1,10 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "panel/control_panel.h"
 #include "panel/win32/framework/dialog.h"
+#include "panel/win32/log_pane.h"
 
 namespace sonvik::win32 {
 
@@ -30,6 +34,9 @@ class CSonvikDlg : public CDialog, public CControlPanel {
     void SetWindowTitle(const WideText& title) override;
     // What the window's title bar shows; empty without a window.
     WideText GetWindowTitle();
+    std::vector<std::string> GetLogLines() override;
+    bool IsControlEnabled(int nId) override;
+    std::string DoLogAction(LogAction action, const std::vector<std::string>& paths) override;
 
   protected:
     std::span<const MessageMapEntry> GetMessageMap() const override;
@@ -41,6 +48,17 @@ class CSonvikDlg : public CDialog, public CControlPanel {
 
     void OnPaint();
     void OnDpiChanged();
+    // The log's messages: its frame, its list's notifications, its buttons, the window's size.
+    void OnLogPending();
+    void OnLogTimer();
+    void OnLogNotify();
+    void OnLogButton();
+    void OnSize();
+    void OnMinMaxInfo();
+    void OnDestroy();
+    void OnTask();
+    // Runs fn on the dialog's thread and waits for it; false without a window.
+    bool OnWindow(const std::function<void()>& fn);
     HICON OnQueryDragIcon() { return m_hIcon; }
     void LoadIconsForDpi(UINT nDpi);
     void DestroyIcons();
@@ -62,6 +80,7 @@ class CSonvikDlg : public CDialog, public CControlPanel {
     WideText m_title;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
+    std::unique_ptr<CLogPane> m_pLogPane;  // the dialog's thread only, while the window exists
 };
 
 // A window's DPI (96 where Windows cannot tell), and a system metric at a DPI.

@@ -1,5 +1,7 @@
 #include "panel/win32/framework/dialog.h"
 
+#include <utility>
+
 namespace sonvik::win32 {
 
 INT_PTR CDialog::DoModal() {
@@ -23,9 +25,16 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LP
         return FALSE;
     }
     if (const MessageMapEntry* pEntry = pDialog->FindEntry(nMessage, wParam)) {
-        pDialog->m_wParam = wParam;
-        pDialog->m_lParam = lParam;
-        return pDialog->Dispatch(*pEntry);
+        // A handler may cause messages that are handled before it returns (a resize sends
+        // WM_SIZE): each handler sees its own parameters and its own default.
+        const WPARAM outerWParam = std::exchange(pDialog->m_wParam, wParam);
+        const LPARAM outerLParam = std::exchange(pDialog->m_lParam, lParam);
+        const bool bOuterDefault = pDialog->m_bDefault;
+        const INT_PTR nResult = pDialog->Dispatch(*pEntry);
+        pDialog->m_wParam = outerWParam;
+        pDialog->m_lParam = outerLParam;
+        pDialog->m_bDefault = bOuterDefault;
+        return nResult;
     }
     return pDialog->DispatchEnding(nMessage, wParam) ? TRUE : FALSE;
 }
