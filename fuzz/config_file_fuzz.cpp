@@ -1,7 +1,8 @@
 // The configuration file as the program reads it from disk, in every kind a user's system may
 // put in its place: a regular file with arbitrary bytes, a directory, a link to an endless
 // device, a FIFO with no writer, a link to itself, a file past the size bound. Each read must
-// end at once, either with IDs in range or with a reason.
+// end at once, either with IDs in range or with a reason. The window's settings file beside it
+// is read the same way.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "panel/log_pane.h"
 #include "session/program_start.h"
 
 namespace {
@@ -70,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         }
     } else if (error.empty()) {
         std::abort();  // a refusal always says why
+    }
+    // The window's choices kept beside it: read as the configuration is, and only an exact line
+    // is a choice.
+    const std::optional<bool> bHidden = sonvik::ReadWindowSettingsFile(path.string());
+    if (bHidden && pData[0] % 6 != 0) {
+        std::abort();
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/file_io.h"
+
 namespace sonvik {
 
 const LogPaneButton* FindLogPaneButton(int nId) {
@@ -125,6 +127,16 @@ std::optional<bool> ParseWindowSettings(std::string_view text) {
         return false;
     }
     return std::nullopt;
+}
+
+std::optional<bool> ReadWindowSettingsFile(const std::string& path) {
+    constexpr std::size_t kMaxSettingsSize = 4096;
+    std::string text;
+    std::string error;
+    if (ReadRegularFile(path, kMaxSettingsSize, text, error) != ReadResult::Read) {
+        return std::nullopt;
+    }
+    return ParseWindowSettings(text);
 }
 
 std::string WindowSettingsText(bool bLogHidden) {

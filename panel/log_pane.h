@@ -80,6 +80,8 @@ std::string WithTypeEnding(const std::string& path, const TraceFileType& type);
 // "log = hidden" or "log = shown". Anything else is no choice.
 std::optional<bool> ParseWindowSettings(std::string_view text);
 std::string WindowSettingsText(bool bLogHidden);
+// The file's choice; nothing when it is missing, unreadable, not a regular file or too long.
+std::optional<bool> ReadWindowSettingsFile(const std::string& path);
 
 // What the window's log buttons do, lent by the program. Each action answers an empty text, or
 // why it failed, for the window to show. Called on the window's thread.

@@ -71,6 +71,11 @@ CTrafficLog::Change CTrafficLog::TakePending() {
     return change;
 }
 
+std::size_t CTrafficLog::PendingCount() {
+    std::lock_guard lock(m_mutex);
+    return m_pending.size();
+}
+
 std::size_t CTrafficLog::LineCount() const {
     return FirstEntryLine() + m_held.size();
 }

@@ -51,6 +51,8 @@ class CTrafficLog : public IReportTrace {
         bool bDroppedLineAdded = false;
     };
     Change TakePending();
+    // How many events wait for the window; never more than kHeldLines.
+    std::size_t PendingCount();
     // The lines, the dropped line first when lines were dropped.
     std::size_t LineCount() const;
     std::string LineText(std::size_t nLine) const;

@@ -66,12 +66,7 @@ std::optional<std::string> WindowSettingsPath() {
 
 std::optional<bool> CLinuxHost::LoadLogHidden() {
     const auto path = WindowSettingsPath();
-    std::string text;
-    std::string error;
-    if (!path || ReadRegularFile(*path, kMaxConfigFileSize, text, error) != ReadResult::Read) {
-        return std::nullopt;
-    }
-    return ParseWindowSettings(text);
+    return path ? ReadWindowSettingsFile(*path) : std::nullopt;
 }
 
 void CLinuxHost::SaveLogHidden(bool bHidden) {
