@@ -37,6 +37,9 @@ inline constexpr int kLogLeastHeight = 36;
 // The window's client height without the log and with it, as it opens.
 inline constexpr int kHiddenLogClientHeight = kLogStatusTop + kLogStatusHeight + 4;
 inline constexpr int kShownLogClientHeight = kLogTop + kLogStartHeight + kLogMargin;
+// With the log shown the window opens wide enough for a report's line and its meaning, in
+// characters of the log's font, where the screen has room; hidden, it is the template's width.
+inline constexpr int kLogLineCharacters = 112;
 
 inline constexpr int IDC_LOG_STATUS = 1045;
 inline constexpr int IDC_LOG = 1046;

@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -193,7 +195,14 @@ void CLogPane::ApplyLogShown() {
     } else {
         m_window.setMinimumSize(least.cx, least.cy);
         m_window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_window.resize(std::max(m_window.width(), shown.cx), shown.cy);
+        const QFontMetrics metrics(m_pView->font());
+        const int nLineWidth = metrics.horizontalAdvance(QString(kLogLineCharacters, '0')) +
+                               m_pView->verticalScrollBar()->sizeHint().width() +
+                               2 * MapDialogRect(kLogMargin, 0, 0, 0, units).x;
+        const QScreen* pScreen = m_window.screen();
+        const int nRoom = pScreen != nullptr ? pScreen->availableGeometry().width() : nLineWidth;
+        m_window.resize(std::max({m_window.width(), shown.cx, std::min(nLineWidth, nRoom)}),
+                        shown.cy);
         m_pView->show();
     }
     Layout();

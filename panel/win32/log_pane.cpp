@@ -153,15 +153,31 @@ void CLogPane::ApplyLogShown() {
     ShowWindow(m_hList, bHidden ? SW_HIDE : SW_SHOWNA);
     RECT client =
         DialogRect(0, 0, kDialogWidth, bHidden ? kHiddenLogClientHeight : kShownLogClientHeight);
-    RECT now{};
-    GetClientRect(m_hDialog, &now);
-    client.right = std::max(client.right, bHidden ? client.right : now.right);
+    if (!bHidden) {
+        client.right = std::max(client.right, LineWidth());
+    }
     AdjustWindowRectEx(&client, static_cast<DWORD>(nStyle), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(m_hDialog, GWL_EXSTYLE)));
     SetWindowPos(m_hDialog, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     Layout();
     UpdateState();
+}
+
+// A report's line and its meaning in the log's font, within the screen's work area.
+LONG CLogPane::LineWidth() const {
+    const HDC hDc = GetDC(m_hList);
+    const HGDIOBJ hOld = SelectObject(hDc, m_hFixedFont);
+    const std::wstring line(static_cast<std::size_t>(kLogLineCharacters), L'0');
+    SIZE size{};
+    GetTextExtentPoint32W(hDc, line.c_str(), static_cast<int>(line.size()), &size);
+    SelectObject(hDc, hOld);
+    ReleaseDC(m_hList, hDc);
+    const RECT margins = DialogRect(0, 0, 2 * kLogMargin, 0);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const LONG nWanted = size.cx + GetSystemMetrics(SM_CXVSCROLL) + margins.right + 8;
+    return work.right > work.left ? std::min(nWanted, work.right - work.left - 16) : nWanted;
 }
 
 void CLogPane::Layout() {

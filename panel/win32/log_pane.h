@@ -42,6 +42,7 @@ class CLogPane {
     std::vector<std::string> ChooseFiles(LogAction action);
     void CopySelection();
     RECT DialogRect(int x, int y, int cx, int cy) const;
+    LONG LineWidth() const;
 
     HWND m_hDialog;
     CTrafficLog& m_log;

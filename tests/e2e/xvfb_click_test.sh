@@ -18,8 +18,11 @@ trap cleanup EXIT
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-# A log hidden by the user's last run would move the buttons: none of their settings here.
+# The log hidden at the last close, as the file beside the configuration keeps it: the window
+# opens with the template's width and the log's strip alone below it.
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config
+mkdir -p "$work/config/sonvik"
+echo "log = hidden" >"$work/config/sonvik/window"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkfifo "$work/in"
@@ -42,9 +45,9 @@ window=$(xdotool search --sync --name 'USB Dongle PELKO 2.5 Host Application' | 
 read -r width height < <(xdotool getwindowgeometry --shell "$window" |
                           awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
 # The button's centre in dialog units (10 + 48/2, 192 + 40/2) of the client area: the template's
-# 320 x 458, the log's strip and the log as it opens, 592 in all.
+# 320 x 458 and the log's strip, 491 in all.
 x=$(( 34 * width / 320 ))
-y=$(( 212 * height / 592 ))
+y=$(( 212 * height / 491 ))
 xdotool mousemove --window "$window" "$x" "$y" click 1
 
 wait_for_line 'out 02 02 01 81 09 22 31 32 33 34 35 36 37 22 00 00 00 00 00  # CallStatus IncomingCall "1234567"' 1
