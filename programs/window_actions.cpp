@@ -113,9 +113,11 @@ void CWindowActions::RunFiles(std::vector<std::string> paths) {
     program.wantedDevice = m_parts.start.options.device.value_or("");
     program.writeResult = [&results](std::string_view line) { results.emplace_back(line); };
     program.writeError = [](std::string_view line) { TraceNote(line); };
-    program.pTrace = m_parts.traces.Trace();
     CScenarioRun run(std::move(program), m_clock);
     run.UseOpenWindow({&m_parts.dlg, &m_parts.app, m_parts.pSimulated});
+    // Beside the program's traces, not in place of them: once it is taken away no thread is
+    // still inside it, although the worker goes on tracing.
+    m_parts.traces.AddLive(run.ReportLog());
     {
         std::lock_guard lock(m_runMutex);
         m_pRun = &run;
@@ -130,6 +132,7 @@ void CWindowActions::RunFiles(std::vector<std::string> paths) {
         std::lock_guard lock(m_runMutex);
         m_pRun = nullptr;
     }
+    m_parts.traces.RemoveLive(run.ReportLog());
     // Not running any more before the verdicts arrive, so that the window that draws them
     // gives the operator the panel back.
     m_bRunning.store(false, std::memory_order_release);

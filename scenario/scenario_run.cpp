@@ -106,7 +106,9 @@ int CScenarioRun::Run(const std::vector<std::string>& paths,
     }
     m_traceStems.clear();
     m_bTraceFailed = false;
-    SetReportTrace(&m_log);
+    if (!m_openWindow) {
+        SetReportTrace(&m_log);  // over an open window the program's traces carry it
+    }
     std::vector<ScenarioResult> results;
     for (const ScenarioFile& file : files) {
         if (m_bStopAll) {
@@ -119,7 +121,9 @@ int CScenarioRun::Run(const std::vector<std::string>& paths,
         m_program.writeResult(result.bPassed ? "PASS " + EscapeUnprintable(result.path)
                                              : "FAIL " + EscapeUnprintable(result.failure));
     }
-    SetReportTrace(m_program.pTrace);
+    if (!m_openWindow) {
+        SetReportTrace(m_program.pTrace);
+    }
     if (junitPath && !WriteWholeFile(*junitPath, FormatJUnitReport(results), reason)) {
         m_program.writeError(EscapeUnprintable(*junitPath) +
                              ": the JUnit file cannot be written: " + reason);

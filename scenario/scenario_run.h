@@ -73,7 +73,11 @@ class CScenarioRun {
         CSonvikApp* pApp = nullptr;
         CSimulatedDongle* pSimulated = nullptr;
     };
+    // The program's traces then carry the run's report log (ReportLog, installed beside them
+    // for the run), since the window's worker keeps tracing after the run; the program's
+    // trace is not chained behind it.
     void UseOpenWindow(OpenWindow window) { m_openWindow = window; }
+    IReportTrace& ReportLog() { return m_log; }
 
   private:
     class CFileSession;

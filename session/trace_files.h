@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -75,7 +76,7 @@ class CTraceFiles {
 
     std::vector<TraceFile> m_files;
     std::optional<TraceFile> m_recording;
-    std::size_t m_nLive = 0;
+    std::atomic<std::size_t> m_nLive{0};  // a scenario run from the window adds its own
     std::string m_interfaceName;
     std::vector<std::string> m_args;
     CTraceFanOut m_fanOut;

@@ -156,6 +156,9 @@ TEST_F(WindowTraces, ARecordingHoldsItsStartNoteTheEventsWhileItRecordsAndItsEnd
     std::istringstream lines(Untimed(ReadAll(path)));
     std::vector<std::string> recorded;
     for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();  // a text file's line end on Windows
+        }
         recorded.push_back(line);
     }
     ASSERT_EQ(recorded.size(), 3u) << ReadAll(path);
