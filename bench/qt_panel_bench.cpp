@@ -33,6 +33,9 @@ class CIdleActions final : public IWindowActions {
     std::string StartRecording(const std::string&) override { return {}; }
     void StopRecording() override {}
     std::optional<std::string> RecordingPath() override { return std::nullopt; }
+    std::string StartSessionRecording(const std::string&) override { return {}; }
+    std::string StopSessionRecording() override { return {}; }
+    std::optional<std::string> SessionRecordingPath() override { return std::nullopt; }
     std::string RunScenarios(const std::vector<std::string>&) override { return {}; }
     void StopRun() override {}
     bool IsRunning() override { return false; }

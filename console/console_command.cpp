@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "common/utf8_text.h"
 #include "panel/panel_layout.h"
@@ -237,6 +240,78 @@ bool ParseReportBytes(std::string_view text, DongleReport& report) {
     }
     report = bytes;
     return true;
+}
+
+std::string PressLine(PanelRequest nRequest) {
+    return "press " + std::string(PanelRequestName(nRequest));
+}
+
+std::string SettingLine(int nControlId, std::u16string_view value) {
+    if (nControlId == IDC_OPERATOR) {
+        return "set operator " + EncodeUtf8(value);
+    }
+    const auto* pField = std::find_if(std::begin(kNumberFields), std::end(kNumberFields),
+                                      [&](const NamedControl& c) { return c.nId == nControlId; });
+    return pField != std::end(kNumberFields)
+               ? "set " + std::string(pField->name) + " " + EncodeUtf8(value)
+               : std::string();
+}
+
+std::string CheckLine(int nControlId, bool bChecked) {
+    const auto* pBox = std::find_if(std::begin(kCheckBoxes), std::end(kCheckBoxes),
+                                    [&](const NamedControl& c) { return c.nId == nControlId; });
+    if (pBox == std::end(kCheckBoxes)) {
+        return {};
+    }
+    return "check " + std::string(pBox->name) + (bChecked ? " on" : " off");
+}
+
+std::string TrimmedReportBytes(const DongleReport& report) {
+    std::size_t nCount = report.size();
+    while (nCount > 2 && report[nCount - 1] == 0) {
+        --nCount;
+    }
+    std::string text;
+    char szByte[4];
+    for (std::size_t i = 0; i < nCount; ++i) {
+        std::snprintf(szByte, sizeof szByte, "%02x", report[i]);
+        text.append(i == 0 ? "" : " ").append(szByte);
+    }
+    return text;
+}
+
+// The friendliest command that makes exactly this report: each is tried and read back.
+std::string UnitLine(const DongleReport& report) {
+    std::vector<std::string> candidates;
+    if (report[1] == HandsFreeRequest) {
+        for (const HandsFreeWord& word : kHandsFreeWords) {
+            if (word.nCode == report[2]) {
+                std::string line = "hf " + std::string(word.word);
+                if (word.nCode == HfMemoryDial) {
+                    line.append(" ").append(
+                        reinterpret_cast<const char*>(&report[4]),
+                        std::min<std::size_t>(report[3], kEventPayloadCount - 2));
+                }
+                candidates.push_back(line);
+            }
+        }
+    }
+    const std::pair<int, const char*> kStateWords[] = {
+        {DongleStateReport, "link"}, {AudioStateReport, "audio"}, {VoiceRecognitionReport, "vr"}};
+    for (const auto& [nCommand, pszWord] : kStateWords) {
+        if (report[1] == nCommand) {
+            candidates.push_back(std::string(pszWord) + " " + std::to_string(report[2]));
+        }
+    }
+    for (const std::string& line : candidates) {
+        ConsoleCommand command;
+        std::string error;
+        if (ParseConsoleCommand(line, command, error) && command.kind == Kind::Input &&
+            command.report == report) {
+            return line;
+        }
+    }
+    return "in " + TrimmedReportBytes(report);
 }
 
 bool ParseConsoleCommand(std::string_view text, ConsoleCommand& command, std::string& error) {

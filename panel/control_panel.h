@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,10 +33,10 @@ class CControlPanel : public IDialogPanel {
     }
 
     // The fields' texts as they are to be shown.
-    void SetUsbNameText(const WideText& text) override { WriteFieldText(IDC_USB_NAME, text); }
-    void SetDongleStateText(const WideText& text) { WriteFieldText(IDC_DONGLE_STATE, text); }
-    void SetCallStateText(const WideText& text) { WriteFieldText(IDC_CALL_STATE, text); }
-    void SetAudioStateText(const WideText& text) { WriteFieldText(IDC_AUDIO_STATE, text); }
+    void SetUsbNameText(const WideText& text) override { ShowField(IDC_USB_NAME, text); }
+    void SetDongleStateText(const WideText& text) { ShowField(IDC_DONGLE_STATE, text); }
+    void SetCallStateText(const WideText& text) { ShowField(IDC_CALL_STATE, text); }
+    void SetAudioStateText(const WideText& text) { ShowField(IDC_AUDIO_STATE, text); }
 
     std::uint32_t GetSignalStrength() override { return ReadFieldNumber(IDC_SIGNAL); }
     std::uint32_t GetBatteryLevel() override { return ReadFieldNumber(IDC_BATTERY); }
@@ -60,6 +61,9 @@ class CControlPanel : public IDialogPanel {
     // window has no log. Set before DoModal, kept until it returns.
     CTrafficLog* m_pTrafficLog = nullptr;
     IWindowActions* m_pWindowActions = nullptr;
+    // Told on the worker of every text the four read-only fields are given, whether or not a
+    // window shows it; set before DoModal, kept until it returns.
+    std::function<void(int nId, const WideText& text)> m_onFieldShown;
 
   protected:
     static constexpr std::size_t kWholeText = std::u16string::npos;
@@ -75,6 +79,12 @@ class CControlPanel : public IDialogPanel {
     RequestFlags m_bRequest;
 
   private:
+    void ShowField(int nId, const WideText& text) {
+        if (m_onFieldShown) {
+            m_onFieldShown(nId, text);
+        }
+        WriteFieldText(nId, text);
+    }
     std::uint32_t ReadFieldNumber(int nId) { return ParsePanelNumber(FieldText(nId, kWholeText)); }
     // The control's state now, or as it was last read while the window existed.
     WideText FieldText(int nId, std::size_t nMaxUnits);

@@ -50,6 +50,8 @@ bool CLogPaneState::NeedsFiles(LogAction action) {
             return true;
         case LogAction::RecordTrace:
             return !m_actions.RecordingPath();
+        case LogAction::RecordSession:
+            return !m_actions.SessionRecordingPath();
         case LogAction::RunScenarios:
             return !m_actions.IsRunning();
         default:
@@ -70,6 +72,11 @@ std::string CLogPaneState::CarryOut(LogAction action, const std::vector<std::str
                 return {};
             }
             return m_actions.StartRecording(paths.front());
+        case LogAction::RecordSession:
+            if (m_actions.SessionRecordingPath()) {
+                return m_actions.StopSessionRecording();
+            }
+            return m_actions.StartSessionRecording(paths.front());
         case LogAction::RunScenarios:
             if (m_actions.IsRunning()) {
                 m_actions.StopRun();
@@ -93,6 +100,9 @@ const char16_t* CLogPaneState::ButtonText(const LogPaneButton& button) {
         case LogAction::RecordTrace:
             bActive = m_actions.RecordingPath().has_value();
             break;
+        case LogAction::RecordSession:
+            bActive = m_actions.SessionRecordingPath().has_value();
+            break;
         case LogAction::RunScenarios:
             bActive = m_actions.IsRunning();
             break;
@@ -109,6 +119,9 @@ std::string CLogPaneState::StatusText() {
     std::string text;
     if (m_actions.IsRunning()) {
         text = "Running scenario files";
+    }
+    if (const auto path = m_actions.SessionRecordingPath()) {
+        text.append(text.empty() ? "" : "; ").append("Recording the session to ").append(*path);
     }
     if (const auto path = m_actions.RecordingPath()) {
         text.append(text.empty() ? "" : "; ").append("Recording the trace to ").append(*path);

@@ -14,7 +14,7 @@ namespace sonvik {
 // The strip below the dialog template: the log's buttons and a status line, then the log, which
 // takes the rest of the window. The template's controls keep their places above it. The same
 // table for every binding; places in dialog units.
-enum class LogAction { SaveLog, RecordTrace, RunScenarios, ClearLog, ToggleLog };
+enum class LogAction { SaveLog, RecordTrace, RecordSession, RunScenarios, ClearLog, ToggleLog };
 
 struct LogPaneButton {
     LogAction action;
@@ -24,7 +24,7 @@ struct LogPaneButton {
     int x;
 };
 
-inline constexpr int kLogButtonWidth = 56;
+inline constexpr int kLogButtonWidth = 50;
 inline constexpr int kLogButtonHeight = 14;
 inline constexpr int kLogStripTop = kDialogHeight + 2;
 inline constexpr int kLogStatusTop = kLogStripTop + kLogButtonHeight + 3;
@@ -44,12 +44,13 @@ inline constexpr int kLogLineCharacters = 112;
 inline constexpr int IDC_LOG_STATUS = 1045;
 inline constexpr int IDC_LOG = 1046;
 
-inline constexpr std::array<LogPaneButton, 5> kLogPaneButtons{{
+inline constexpr std::array<LogPaneButton, 6> kLogPaneButtons{{
     {LogAction::SaveLog, 1040, u"Save log\u2026", u"Save log\u2026", 7},
-    {LogAction::RecordTrace, 1041, u"Record trace\u2026", u"Stop trace", 67},
-    {LogAction::RunScenarios, 1042, u"Run scenarios\u2026", u"Stop run", 127},
-    {LogAction::ClearLog, 1043, u"Clear log", u"Clear log", 187},
-    {LogAction::ToggleLog, 1044, u"Hide log", u"Show log", 247},
+    {LogAction::RecordTrace, 1041, u"Record trace\u2026", u"Stop trace", 58},
+    {LogAction::RecordSession, 1047, u"Record\u2026", u"Stop recording", 109},
+    {LogAction::RunScenarios, 1042, u"Run scenarios\u2026", u"Stop run", 160},
+    {LogAction::ClearLog, 1043, u"Clear log", u"Clear log", 211},
+    {LogAction::ToggleLog, 1044, u"Hide log", u"Show log", 262},
 }};
 
 const LogPaneButton* FindLogPaneButton(int nId);
@@ -97,6 +98,11 @@ class IWindowActions {
     virtual std::string StartRecording(const std::string& path) = 0;
     virtual void StopRecording() = 0;
     virtual std::optional<std::string> RecordingPath() = 0;
+    // The session as a scenario file, from a fresh start (as a run's file starts) until stopped
+    // or the program ends; the file is written then.
+    virtual std::string StartSessionRecording(const std::string& path) = 0;
+    virtual std::string StopSessionRecording() = 0;
+    virtual std::optional<std::string> SessionRecordingPath() = 0;
     // The files run one after the other, as --run runs them, their verdicts in the log.
     virtual std::string RunScenarios(const std::vector<std::string>& paths) = 0;
     virtual void StopRun() = 0;

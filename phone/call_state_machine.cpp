@@ -45,6 +45,9 @@ constexpr CallTransition kCallTransitions[] = {
     {TriggerHfDial, NoCall, OutgoingCall, nullptr},
 };
 
+// The transitions in force: the table, unless a test has put another in its place.
+std::span<const CallTransition> g_transitions = kCallTransitions;
+
 // Every state is announced the way a transition into it announces it; a ringing or waiting call
 // carries the current caller number.
 void SendStateReport(IReportSender& transport, DongleDevice device) {
@@ -80,8 +83,17 @@ void AcceptAndDial(IReportSender& transport, DongleDevice device, HfRequestCode 
 
 }  // namespace
 
+std::span<const CallTransition> GetCallTransitions() {
+    return kCallTransitions;
+}
+
+void UseCallTransitions(std::span<const CallTransition> transitions) {
+    g_transitions =
+        transitions.empty() ? std::span<const CallTransition>(kCallTransitions) : transitions;
+}
+
 const CallTransition* FindCallTransition(CallTrigger nTrigger, CallState nFrom) {
-    for (const CallTransition& transition : kCallTransitions) {
+    for (const CallTransition& transition : g_transitions) {
         if (transition.nTrigger == nTrigger && transition.nFrom == nFrom) {
             return &transition;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "common/call_state.h"
 
 namespace sonvik {
@@ -27,5 +29,10 @@ struct CallTransition {
 
 // The transition for a trigger in a state, or nullptr when the trigger does not apply there.
 const CallTransition* FindCallTransition(CallTrigger nTrigger, CallState nFrom);
+
+// The phone's transition table, and another put in its place (empty: the table again) while no
+// worker runs: how a test shows that a scenario catches a phone that answers differently.
+std::span<const CallTransition> GetCallTransitions();
+void UseCallTransitions(std::span<const CallTransition> transitions);
 
 }  // namespace sonvik

@@ -1,5 +1,7 @@
 #include "poll/request_actions.h"
 
+#include <atomic>
+
 #include "hid/transport.h"
 #include "phone/call_state_machine.h"
 #include "poll/panel.h"
@@ -56,13 +58,22 @@ constexpr RequestAction kRequestActions[kPanelRequestCount] = {
 #undef SONVIK_REQUEST
 };
 
+std::atomic<IRequestListener*> g_pRequestListener{nullptr};
+
 }  // namespace
+
+void SetRequestListener(IRequestListener* pListener) {
+    g_pRequestListener.store(pListener, std::memory_order_release);
+}
 
 void CarryOutRequests(ITransport& transport, IPanel& panel, DongleDevice device) {
     RequestFlags& flags = panel.GetRequestFlags();
     for (int i = 0; i < kPanelRequestCount; ++i) {
         const auto nRequest = static_cast<PanelRequest>(i);
         if (flags.Take(nRequest)) {
+            if (IRequestListener* pListener = g_pRequestListener.load(std::memory_order_acquire)) {
+                pListener->OnRequestCarriedOut(nRequest);
+            }
             kRequestActions[i](transport, panel, device);
         }
     }

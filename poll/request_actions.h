@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/dongle_device.h"
+#include "poll/panel_request.h"
 
 namespace sonvik {
 
@@ -11,5 +12,16 @@ class ITransport;
 // cleared in one step) before its action runs, so a click during the action waits for the next
 // cycle instead of being lost; several clicks since the last cycle still make one request.
 void CarryOutRequests(ITransport& transport, IPanel& panel, DongleDevice device);
+
+// Told of each request on the worker just before it is carried out, so that its reports follow:
+// what records a session as a scenario.
+class IRequestListener {
+  public:
+    virtual ~IRequestListener() = default;
+    virtual void OnRequestCarriedOut(PanelRequest nRequest) = 0;
+};
+
+// Installs the listener (nullptr: none); it must outlive the worker's use of it.
+void SetRequestListener(IRequestListener* pListener);
 
 }  // namespace sonvik

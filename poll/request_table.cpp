@@ -21,4 +21,8 @@ std::optional<PanelRequest> FindPanelRequest(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view PanelRequestName(PanelRequest nRequest) {
+    return kRequestNames[static_cast<int>(nRequest)];
+}
+
 }  // namespace sonvik

@@ -9,5 +9,6 @@ namespace sonvik {
 
 // A request by its name in the code ("PlaceIncomingCall"), as scripts name it.
 std::optional<PanelRequest> FindPanelRequest(std::string_view name);
+std::string_view PanelRequestName(PanelRequest nRequest);
 
 }  // namespace sonvik

@@ -3,8 +3,10 @@
 #include "common/file_io.h"
 #include "console/console.h"
 #include "panel/panel_start.h"
+#include "poll/request_actions.h"
 #include "programs/window_actions.h"
 #include "scenario/scenario_run.h"
+#include "scenario/session_recorder.h"
 #include "session/trace_conversion.h"
 #include "session/trace_files.h"
 
@@ -101,13 +103,35 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
     CTrafficLog log(ProgramStartTime());
     traces.AddLive(log);
     traces.Start(args);
-    CWindowActions actions({m_host, traces, m_start, m_app, *pDlg, m_dongle->Simulated()});
+    // The session recorder hears the whole run; it records while asked to (--record, Record...).
+    CSessionRecorder recorder;
+    traces.AddLive(recorder);
+    SetRequestListener(&recorder);
+    pDlg->m_onFieldShown = [&recorder](int nId, const WideText& text) {
+        recorder.OnFieldShown(nId, text);
+    };
+    CWindowActions actions(
+        {m_host, traces, m_start, m_app, *pDlg, m_dongle->Simulated(), recorder});
+    if (options.recordFile) {
+        if (const std::string error = actions.RecordFromStart(*options.recordFile);
+            !error.empty()) {
+            m_host.StandardError()(error);
+            SetRequestListener(nullptr);
+            traces.RemoveLive(recorder);
+            traces.RemoveLive(log);
+            return kUsageError;
+        }
+    }
     pDlg->m_pTrafficLog = &log;
     pDlg->m_pWindowActions = &actions;
     m_app.m_onRestart = [&dlg = *pDlg] { ResetPanelSettings(dlg); };
+    std::string recordError;
     const auto endLog = [&] {
         actions.EndRun();
+        recordError = actions.StopSessionRecording();  // the worker has ended: all is heard
+        SetRequestListener(nullptr);
         traces.StopRecording();
+        traces.RemoveLive(recorder);
         traces.RemoveLive(log);
     };
     CConsole console(*pDlg, m_dongle->Simulated(), m_host.StandardOutput());
@@ -125,6 +149,10 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
         // Otherwise a machine without a display would end the program at once, and as a success.
         m_host.StandardError()(kWindowDidNotOpen);
         return 2;
+    }
+    if (!recordError.empty()) {
+        m_host.StandardError()(recordError);
+        return kUsageError;
     }
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "programs/window_actions.h"
 
+#include <utility>
+
 #include "common/file_io.h"
 #include "programs/program_wiring.h"
 #include "session/pcapng_trace_writer.h"
+#include "session/program_start.h"
 
 namespace sonvik {
 
@@ -95,6 +98,9 @@ std::string CWindowActions::RunScenarios(const std::vector<std::string>& paths) 
     if (m_bRunning.load(std::memory_order_acquire)) {
         return "scenario files are running already";
     }
+    if (SessionRecordingPath()) {
+        return "scenario files cannot run while the session is recorded";
+    }
     if (m_runThread.joinable()) {
         m_runThread.join();  // the last run's thread, ended
     }
@@ -162,6 +168,66 @@ void CWindowActions::EndRun() {
     if (m_runThread.joinable()) {
         m_runThread.join();
     }
+}
+
+std::string CWindowActions::StartRecorder(const std::string& path) {
+    std::string reason;
+    if (!CanWriteFile(path, reason)) {
+        return EscapeUnprintable(path) + " cannot be written: " + reason;
+    }
+    std::string version = VersionText();
+    while (!version.empty() && version.back() == '\n') {
+        version.pop_back();
+    }
+    m_parts.recorder.Start(
+        m_parts.dlg,
+        {"Recorded by " + version + " at " + WallClockText(ProgramClock::now()),
+         "Run it again: sonvik --run " + path + " (with --simulate, the unit's steps are played)"});
+    std::lock_guard lock(m_sessionMutex);
+    m_sessionPath = path;
+    return {};
+}
+
+std::string CWindowActions::RecordFromStart(const std::string& path) {
+    return StartRecorder(path);
+}
+
+// From the start state, as every file runs: the dongle closed and opened again, no call, the
+// settings as at start-up. Its synchronisation is not recorded.
+std::string CWindowActions::StartSessionRecording(const std::string& path) {
+    if (m_bRunning.load(std::memory_order_acquire)) {
+        return "a session cannot be recorded while scenario files run";
+    }
+    std::string error = StartRecorder(path);
+    if (error.empty()) {
+        m_parts.app.m_bRestartAsked.store(true, std::memory_order_release);
+        m_parts.dlg.GetRequestFlags().Wake();
+        TraceNote("session recorded to " + path);
+    }
+    return error;
+}
+
+std::string CWindowActions::StopSessionRecording() {
+    std::optional<std::string> path;
+    {
+        std::lock_guard lock(m_sessionMutex);
+        path = std::exchange(m_sessionPath, std::nullopt);
+    }
+    if (!path) {
+        return {};
+    }
+    const std::string text = m_parts.recorder.Stop();
+    std::string reason;
+    if (!WriteWholeFile(*path, text, reason)) {
+        return EscapeUnprintable(*path) + " cannot be written: " + reason;
+    }
+    TraceNote("session written to " + *path);
+    return {};
+}
+
+std::optional<std::string> CWindowActions::SessionRecordingPath() {
+    std::lock_guard lock(m_sessionMutex);
+    return m_sessionPath;
 }
 
 std::optional<bool> CWindowActions::LoadLogHidden() {

@@ -11,6 +11,7 @@
 #include "panel/panel_window.h"
 #include "scenario/scenario_clock.h"
 #include "scenario/scenario_run.h"
+#include "scenario/session_recorder.h"
 #include "session/trace_files.h"
 
 namespace sonvik {
@@ -28,6 +29,7 @@ class CWindowActions final : public IWindowActions {
         CSonvikApp& app;
         IDialogPanel& dlg;
         CSimulatedDongle* pSimulated;
+        CSessionRecorder& recorder;  // installed for the whole modal run
     };
 
     explicit CWindowActions(Parts parts);
@@ -40,6 +42,9 @@ class CWindowActions final : public IWindowActions {
     std::string StartRecording(const std::string& path) override;
     void StopRecording() override;
     std::optional<std::string> RecordingPath() override { return m_parts.traces.RecordingPath(); }
+    std::string StartSessionRecording(const std::string& path) override;
+    std::string StopSessionRecording() override;
+    std::optional<std::string> SessionRecordingPath() override;
     std::string RunScenarios(const std::vector<std::string>& paths) override;
     void StopRun() override;
     bool IsRunning() override { return m_bRunning.load(std::memory_order_acquire); }
@@ -48,9 +53,12 @@ class CWindowActions final : public IWindowActions {
 
     // Stops a run and waits for its thread; before the window's application ends.
     void EndRun();
+    // --record: the session from the program's start, which is the start state already.
+    std::string RecordFromStart(const std::string& path);
 
   private:
     void RunFiles(std::vector<std::string> paths);
+    std::string StartRecorder(const std::string& path);
 
     Parts m_parts;
     CSteadyScenarioClock m_clock;
@@ -59,6 +67,8 @@ class CWindowActions final : public IWindowActions {
     bool m_bStopAsked = false;       // guarded by m_runMutex
     std::atomic<bool> m_bRunning{false};
     std::thread m_runThread;
+    std::mutex m_sessionMutex;
+    std::optional<std::string> m_sessionPath;  // guarded by m_sessionMutex
 };
 
 // The log's events written whole to a new file, as the trace of the same events would be:

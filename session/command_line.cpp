@@ -46,6 +46,11 @@ bool CheckRunOptions(const CommandLine& options, std::string& error) {
         error = "--run and --console cannot be used together";
     } else if (options.bList && (options.bConsole || !options.runFiles.empty())) {
         error = "--list lists and ends: it cannot be used with --run or --console";
+    } else if (options.recordFile &&
+               (options.bList || !options.runFiles.empty() || !options.convertFiles.empty())) {
+        error =
+            "--record records a session with the window or the console: it cannot be used "
+            "with --run, --list or --convert";
     } else if (!options.convertFiles.empty() && options.convertFiles.size() != 2) {
         error = "--convert needs two files: the text trace and the pcapng trace to write";
     } else if (!options.convertFiles.empty() &&
@@ -128,6 +133,11 @@ constexpr OptionRow kOptions[] = {
      "with --junit, each result names them",
      "", false, false,
      [](CommandLine& o, std::string_view v) { return StoreFile("--trace-dir", v, o.traceFolder); }},
+    {"--record", "FILE",
+     "write the session as a scenario file to FILE when the program\nends: what was pressed, "
+     "set and sent, and what the unit did",
+     "", false, false,
+     [](CommandLine& o, std::string_view v) { return StoreFile("--record", v, o.recordFile); }},
     {"--list", "",
      "list the matching dongles present, and whether another Sonvik\nholds each, then end", "",
      false, false,

@@ -24,6 +24,7 @@ struct CommandLine {
     std::optional<std::string> junitFile;        // where the run's JUnit XML goes
     std::optional<std::string> traceFolder;      // --trace-dir: each scenario file's own traces
     std::vector<std::string> convertFiles;       // --convert IN OUT: a text trace as pcapng
+    std::optional<std::string> recordFile;       // the session written there as a scenario
     bool bList = false;                          // list the matching dongles present, and end
     std::optional<std::string> device;           // the one dongle to take: serial, path or location
 };

@@ -239,6 +239,12 @@ std::vector<std::string> CLogPane::ChooseFiles(LogAction action) {
         }
         return paths;
     }
+    if (action == LogAction::RecordSession) {
+        const QString file = QFileDialog::getSaveFileName(
+            &m_window, "Record the session", {}, QString::fromUtf16(kScenarioFileType.pszName));
+        return file.isEmpty() ? std::vector<std::string>()
+                              : std::vector{WithTypeEnding(ToUtf8(file), kScenarioFileType)};
+    }
     QString chosenFilter;
     const QString file = QFileDialog::getSaveFileName(
         &m_window, action == LogAction::SaveLog ? "Save log" : "Record trace", {}, TraceFilters(),

@@ -308,12 +308,19 @@ std::vector<std::string> CLogPane::ChooseFiles(LogAction action) {
         }
         return paths.empty() ? std::vector<std::string>{Narrow(first.c_str())} : paths;
     }
-    const std::wstring filter = Filter({&kTraceFileTypes[0], &kTraceFileTypes[1]});
+    const bool bSession = action == LogAction::RecordSession;
+    const std::wstring filter = bSession ? Filter({&kScenarioFileType})
+                                         : Filter({&kTraceFileTypes[0], &kTraceFileTypes[1]});
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrTitle = action == LogAction::SaveLog ? L"Save log" : L"Record trace";
+    dialog.lpstrTitle = bSession                       ? L"Record the session"
+                        : action == LogAction::SaveLog ? L"Save log"
+                                                       : L"Record trace";
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     if (!GetSaveFileNameW(&dialog)) {
         return {};
+    }
+    if (bSession) {
+        return {WithTypeEnding(Narrow(buffer.data()), kScenarioFileType)};
     }
     const std::size_t nType = std::clamp<std::size_t>(dialog.nFilterIndex, 1, 2) - 1;
     return {WithTypeEnding(Narrow(buffer.data()), kTraceFileTypes[nType])};

@@ -85,7 +85,7 @@ int MetricForDpi(int nIndex, UINT nDpi) {
 template <std::size_t... N>
 struct PanelMessageMap {
     static std::span<const MessageMapEntry> Get() {
-        static const std::array<MessageMapEntry, 16 + sizeof...(N)> entries{
+        static const std::array<MessageMapEntry, 17 + sizeof...(N)> entries{
             OnMessage(WM_PAINT, &CSonvikDlg::OnPaint),
             OnMessage(WM_DPICHANGED, &CSonvikDlg::OnDpiChanged),
             OnQueryDragIconEntry(&CSonvikDlg::OnQueryDragIcon),
@@ -101,9 +101,10 @@ struct PanelMessageMap {
             OnClicked(static_cast<UINT>(kLogPaneButtons[2].nId), &CSonvikDlg::OnLogButton),
             OnClicked(static_cast<UINT>(kLogPaneButtons[3].nId), &CSonvikDlg::OnLogButton),
             OnClicked(static_cast<UINT>(kLogPaneButtons[4].nId), &CSonvikDlg::OnLogButton),
+            OnClicked(static_cast<UINT>(kLogPaneButtons[5].nId), &CSonvikDlg::OnLogButton),
             OnClicked(static_cast<UINT>(GetRequestControlId(static_cast<PanelRequest>(N))),
                       &CSonvikDlg::OnRequestClicked<static_cast<PanelRequest>(N)>)...};
-        static_assert(kLogPaneButtons.size() == 5);
+        static_assert(kLogPaneButtons.size() == 6);
         return entries;
     }
 };

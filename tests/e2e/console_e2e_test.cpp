@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -178,6 +181,39 @@ TEST_F(ConsoleE2e, TheHandsFreeUnitsRequests) {
     Run({{"press ToggleVoiceRecognition",
           {Out("02 0a 00", "VoiceRecognition off")}}});  // the report checked it again
     Quit();
+}
+
+// A session recorded with --record and run again with --run: the steps, the reports and the
+// unit's answer are in the file, and it passes. The file is named relative to the working
+// folder, which sonvik.exe under Wine shares.
+TEST_F(ConsoleE2e, ASessionRecordedThroughTheConsolePassesWhenRunAgain) {
+    const std::string recorded = "sonvik_e2e_recorded.txt";
+    std::remove(recorded.c_str());
+    Start({"--simulate", "--console", "--record", recorded});
+    ExpectSynchronisation(kNoCall);
+    Run({
+        {"set operator Nordtel", {}},
+        {"press SendNetwork",
+         {Out("02 06 00 07 4e 6f 72 64 74 65 6c", "NetworkStatus operator \"Nordtel\"")}},
+        {"press PlaceIncomingCall", {kIncoming}},
+        {"hf answer", {kActive}},
+        {"press EndCall", {kNoCall}},
+    });
+    Quit();
+    std::ifstream file(recorded);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(text.find("set operator Nordtel\npress SendNetwork\nexpect out 02 06 00 07 4e 6f "
+                        "72 64 74 65 6c\npress PlaceIncomingCall\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nhf answer\nexpect in 02 01 within 30000\nexpect out 02 02 03\n"),
+              std::string::npos)
+        << text;
+
+    Start({"--simulate", "--run", recorded});
+    EXPECT_EQ(m_program->ReadLine(std::chrono::seconds(30)), "PASS " + recorded);
+    EXPECT_EQ(m_program->WaitForExit(std::chrono::seconds(30)), 0);
+    std::remove(recorded.c_str());
 }
 
 TEST_F(ConsoleE2e, UnplugAndReplugReannounceTheCall) {

@@ -36,6 +36,15 @@ class FakeWindowActions : public IWindowActions {
     }
     void StopRecording() override { recording.reset(); }
     std::optional<std::string> RecordingPath() override { return recording; }
+    std::string StartSessionRecording(const std::string& path) override {
+        session = path;
+        return {};
+    }
+    std::string StopSessionRecording() override {
+        session.reset();
+        return "the disk is full";  // shown by the window as the action's failure
+    }
+    std::optional<std::string> SessionRecordingPath() override { return session; }
     std::string RunScenarios(const std::vector<std::string>& paths) override {
         runPaths = paths;
         bRunning = true;
@@ -49,6 +58,7 @@ class FakeWindowActions : public IWindowActions {
     std::string savedPath;
     std::vector<TrafficEntry> savedEntries;
     std::optional<std::string> recording;
+    std::optional<std::string> session;
     std::vector<std::string> runPaths;
     std::atomic<bool> bRunning{false};
     std::optional<bool> storedHidden;
@@ -152,7 +162,7 @@ TYPED_TEST_P(LogContract, ItHoldsTheNewestTenThousandLinesAndSaysHowManyWent) {
     });
 }
 
-TYPED_TEST_P(LogContract, SaveAndRecordHandTheProgramTheFileAndTheHeldEvents) {
+TYPED_TEST_P(LogContract, SaveAndBothRecordingsHandTheProgramTheirFiles) {
     auto& dlg = this->m_dlg;
     auto& actions = this->m_actions;
     RunWithWindow(dlg, [&] {
@@ -176,13 +186,24 @@ TYPED_TEST_P(LogContract, SaveAndRecordHandTheProgramTheFileAndTheHeldEvents) {
         EXPECT_EQ(actions.recording, std::nullopt);
         EXPECT_EQ(dlg.GetControlText(nRecord), u"Record trace\u2026");
         EXPECT_EQ(dlg.GetControlText(IDC_LOG_STATUS), u"");
+
+        const int nSession = kLogPaneButtons[2].nId;
+        EXPECT_EQ(dlg.GetControlText(nSession), u"Record\u2026");
+        EXPECT_EQ(dlg.DoLogAction(LogAction::RecordSession, {}), "no file was chosen");
+        EXPECT_EQ(dlg.DoLogAction(LogAction::RecordSession, {"call.txt"}), "");
+        EXPECT_EQ(actions.session, "call.txt");
+        EXPECT_EQ(dlg.GetControlText(nSession), u"Stop recording");
+        EXPECT_EQ(dlg.GetControlText(IDC_LOG_STATUS), u"Recording the session to call.txt");
+        EXPECT_EQ(dlg.DoLogAction(LogAction::RecordSession, {}), "the disk is full");
+        EXPECT_EQ(actions.session, std::nullopt);
+        EXPECT_EQ(dlg.GetControlText(nSession), u"Record\u2026");
     });
 }
 
 TYPED_TEST_P(LogContract, HiddenOrShownIsKeptThroughTheProgramForTheNextStart) {
     auto& dlg = this->m_dlg;
     auto& actions = this->m_actions;
-    const int nToggle = kLogPaneButtons[4].nId;
+    const int nToggle = kLogPaneButtons[5].nId;
     RunWithWindow(dlg, [&] {
         EXPECT_EQ(dlg.GetControlText(nToggle), u"Hide log");  // nothing kept: shown
         EXPECT_EQ(dlg.DoLogAction(LogAction::ToggleLog, {}), "");
@@ -203,7 +224,7 @@ TYPED_TEST_P(LogContract, DuringARunTheTemplatesButtonsAreLockedButTheRunsStepsS
         EXPECT_FALSE(dlg.IsControlEnabled(IDC_INCOMING_CALL));
         EXPECT_FALSE(dlg.IsControlEnabled(IDC_ROAM));
         EXPECT_TRUE(dlg.IsControlEnabled(IDC_SIGNAL));  // a field: the run sets it too
-        EXPECT_EQ(dlg.GetControlText(kLogPaneButtons[2].nId), u"Stop run");
+        EXPECT_EQ(dlg.GetControlText(kLogPaneButtons[3].nId), u"Stop run");
         EXPECT_TRUE(dlg.ClickControl(IDC_INCOMING_CALL));
         EXPECT_TRUE(dlg.GetRequestFlags().IsRaised(PlaceIncomingCall));
         EXPECT_FALSE(dlg.IsControlEnabled(IDC_INCOMING_CALL));
@@ -223,7 +244,7 @@ TYPED_TEST_P(LogContract, DuringARunTheTemplatesButtonsAreLockedButTheRunsStepsS
 
 REGISTER_TYPED_TEST_SUITE_P(LogContract, ReportsAndNotesShowAsTheTraceWritesThemMarkedByDirection,
                             ItHoldsTheNewestTenThousandLinesAndSaysHowManyWent,
-                            SaveAndRecordHandTheProgramTheFileAndTheHeldEvents,
+                            SaveAndBothRecordingsHandTheProgramTheirFiles,
                             HiddenOrShownIsKeptThroughTheProgramForTheNextStart,
                             DuringARunTheTemplatesButtonsAreLockedButTheRunsStepsStillClick);
 

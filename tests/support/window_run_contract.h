@@ -197,7 +197,61 @@ TYPED_TEST_P(WindowRunContract, AStoppedRunFailsItsFileAsStoppedAndGivesThePanel
         << ::testing::PrintToString(lines);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(WindowRunContract,
+// Only the lines after the last one that ends so.
+inline std::vector<std::string> LinesAfter(const std::vector<std::string>& lines,
+                                           const std::string& ending) {
+    const auto it = std::find_if(lines.rbegin(), lines.rend(),
+                                 [&](const std::string& line) { return line.ends_with(ending); });
+    return it == lines.rend() ? std::vector<std::string>() : std::vector(it.base(), lines.end());
+}
+
+// The operator's clicks recorded from the window, and the recording run from the same window.
+TYPED_TEST_P(WindowRunContract, ASessionRecordedFromTheWindowReplaysThere) {
+    const std::string recorded = (this->m_folder / "recorded.txt").string();
+    std::vector<std::string> lines;
+    this->RunWindow([&](TypeParam& dlg) {
+        ASSERT_EQ(dlg.DoLogAction(LogAction::RecordSession, {recorded}), "");
+        const std::string mark = "note session recorded to " + recorded;
+        // The fresh start first: a click before the dongle opens again would be dropped.
+        WaitForLog(dlg, [&](const auto& shown) {
+            return HasLineEnding(LinesAfter(shown, mark),
+                                 "note dongle found: (simulated) 0a12:1004 "
+                                 "\"Sonvik Simulated Dongle\" serial "
+                                 "SIMULATED location simulated");
+        });
+        const auto shownAfter = [&](const std::string& what) {
+            return WaitForLog(dlg, [&](const auto& shown) {
+                const auto after = LinesAfter(shown, mark);
+                return std::any_of(after.begin(), after.end(), [&](const std::string& line) {
+                    return line.find(what) != std::string::npos;
+                });
+            });
+        };
+        ASSERT_TRUE(dlg.SetControlText(IDC_BATTERY, u"2"));
+        ASSERT_TRUE(dlg.ClickControl(IDC_SEND_BATTERY));
+        shownAfter("# BatteryLevel 2");
+        ASSERT_TRUE(dlg.ClickControl(IDC_INCOMING_CALL));
+        shownAfter("# CallStatus IncomingCall");
+        EXPECT_EQ(dlg.DoLogAction(LogAction::RecordSession, {}), "");
+        ASSERT_EQ(dlg.DoLogAction(LogAction::RunScenarios, {recorded}), "");
+        lines = WaitForLog(dlg, [](const auto& shown) {
+            return std::any_of(shown.begin(), shown.end(), [](const std::string& line) {
+                return line.find("note run ended") != std::string::npos;
+            });
+        });
+    });
+    std::ifstream file(recorded);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(text.find("\nset battery 2\npress SendBattery\nexpect out 02 04 00 02\n"
+                        "press PlaceIncomingCall\n"
+                        "expect out 02 02 01 81 09 22 31 32 33 34 35 36 37 22\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(HasLineEnding(lines, "note run ended: 1 passed, 0 failed"))
+        << ::testing::PrintToString(lines) << text;
+}
+
+REGISTER_TYPED_TEST_SUITE_P(WindowRunContract, ASessionRecordedFromTheWindowReplaysThere,
                             APassingAndAFailingFileRunOneAfterTheOtherWithTheirVerdicts,
                             AStoppedRunFailsItsFileAsStoppedAndGivesThePanelBack);
 
