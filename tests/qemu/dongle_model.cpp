@@ -62,6 +62,24 @@ class CModelDongle {
         std::unique_lock lock(m_mutex);
         return m_hostArrived.wait_for(lock, 30s, [&] { return m_nHostArrivals >= nAnnouncements; });
     }
+    // Reports the host reads and shows, nLines of them, so that the window's log holds all it
+    // keeps: ten at a time (well within the kernel's queue), each ten closed by a request for
+    // the call list, whose answer says all ten were read. False when an answer does not come.
+    bool FillTheLog(int nLines) {
+        for (int nSent = 0; nSent < nLines; nSent += 10) {
+            for (int i = 0; i < 9; ++i) {
+                Send({2, 0x00, 0x03});  // link: page scan
+            }
+            const std::size_t nAnswered = CallListsAnswered() + 1;
+            Send({2, 0x01, 0x05});  // the call list, please
+            std::unique_lock lock(m_mutex);
+            if (!m_callListAnswered.wait_for(lock, 30s,
+                                             [&] { return m_nCallListsAnswered >= nAnswered; })) {
+                return false;
+            }
+        }
+        return true;
+    }
     void Replug(std::chrono::milliseconds away) {
         m_device.Unplug();
         std::this_thread::sleep_for(away);
@@ -69,6 +87,11 @@ class CModelDongle {
     }
 
   private:
+    std::size_t CallListsAnswered() {
+        std::lock_guard lock(m_mutex);
+        return m_nCallListsAnswered;
+    }
+
     // A whole input report: the kernel drops one shorter than the descriptor says.
     void Send(std::initializer_list<std::uint8_t> leading) {
         std::vector<std::uint8_t> report(leading);
@@ -95,7 +118,13 @@ class CModelDongle {
         } else if (Is(report, 0x02, 0x03)) {  // a call active: audio up
             Send({2, 0x02, 0x02});
         } else if (Is(report, 0x02, 0x00)) {
-            Send({2, 0x02, 0x01});  // audio down
+            Send({2, 0x02, 0x01});            // audio down
+        } else if (Is(report, 0x08, 0x02)) {  // the call list answered
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_nCallListsAnswered;
+            }
+            m_callListAnswered.notify_all();
         }
     }
 
@@ -103,6 +132,8 @@ class CModelDongle {
     std::mutex m_mutex;
     std::condition_variable m_hostArrived;
     std::size_t m_nHostArrivals = 0;
+    std::condition_variable m_callListAnswered;
+    std::size_t m_nCallListsAnswered = 0;
 };
 
 std::size_t CountOpenDescriptors(pid_t pid) {
@@ -166,9 +197,10 @@ Footprint Measure(pid_t pid) {
 
 // The cycles before the measured ones: every path of an unplug and a replug has run, and the
 // program has settled (its resident memory grows in the first few dozen cycles, as code and
-// allocator pages are first touched, then stays flat; an eventfd held since start-up is closed),
-// so that only what the cycles themselves keep is counted.
+// allocator pages are first touched, then stays flat), so that only what the cycles themselves
+// keep is counted.
 constexpr int kWarmUpCycles = 100;
+constexpr int kLogLines = 10'000;
 
 int Soak(int nCycles, pid_t pid) {
     CModelDongle dongle(1);
@@ -184,6 +216,12 @@ int Soak(int nCycles, pid_t pid) {
     };
     for (int i = 0; i < kWarmUpCycles; ++i) {
         cycle();
+    }
+    // The window's log keeps the newest 10,000 lines: full before the measure, so that only what
+    // the cycles themselves keep is counted, not the log filling up to its bound.
+    if (!dongle.FillTheLog(kLogLines)) {
+        std::puts("SOAK the program stopped answering while its log filled");
+        return 1;
     }
     const Footprint before = Measure(pid);
     std::printf("SOAK descriptors before:%s\n", DescribeDescriptors(pid).c_str());
@@ -211,7 +249,8 @@ int Soak(int nCycles, pid_t pid) {
         kWarmUpCycles, nCycles, nReannounced, nFdsBefore, nFdsAfter, nRssBefore, nRssAfter,
         msPerReplug);
     const long nPageKb = ::sysconf(_SC_PAGESIZE) / 1024;
-    const bool bSteady = nReannounced == nCycles && nFdsAfter == nFdsBefore &&
+    // A descriptor closed meanwhile (one a library held since start-up) is no leak.
+    const bool bSteady = nReannounced == nCycles && nFdsAfter <= nFdsBefore &&
                          nRssAfter - nRssBefore <= nPageKb && nRssBefore - nRssAfter <= nPageKb;
     return bSteady ? 0 : 1;
 }
