@@ -235,8 +235,13 @@ void CSessionRecorder::WriteFieldChanges() {
         const WideText& shown = m_shownFields[nId];
         if (m_recordedFields[nId] != shown) {
             m_recordedFields[nId] = shown;
-            Write("expect panel " + FieldName(nId) +
-                  (shown.empty() ? "" : " " + EncodeUtf8(shown)));
+            // Built by appending, which GCC 12 at -O3 does not misread as overlap.
+            std::string line = "expect panel ";
+            line.append(FieldName(nId));
+            if (!shown.empty()) {
+                line.append(" ").append(EncodeUtf8(shown));
+            }
+            Write(std::move(line));
         }
     }
 }
