@@ -129,6 +129,25 @@ std::string CLogPaneState::StatusText() {
     return text;
 }
 
+std::optional<bool> CLogPaneState::TakeRunLockChange() {
+    const bool bLocked = m_actions.IsRunning();
+    if (bLocked == m_bRunLocked) {
+        return std::nullopt;
+    }
+    m_bRunLocked = bLocked;
+    return bLocked;
+}
+
+std::vector<int> RunLockedControls() {
+    std::vector<int> ids;
+    for (const ControlItem& item : GetPanelControls()) {
+        if (item.nKind == PUSH_BUTTON || item.nKind == CHECK_BOX) {
+            ids.push_back(item.nId);
+        }
+    }
+    return ids;
+}
+
 std::optional<bool> ParseWindowSettings(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.remove_suffix(1);

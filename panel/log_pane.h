@@ -130,11 +130,18 @@ class CLogPaneState {
     // "Recording the trace to PATH", "Running scenario files", both or none, as UTF-8.
     std::string StatusText();
     bool IsRunning() { return m_actions.IsRunning(); }
+    // Whether the panel's buttons and boxes are to be locked against the operator now, when that
+    // changed since the last ask: while a run goes on, nothing may change its course.
+    std::optional<bool> TakeRunLockChange();
 
   private:
     CTrafficLog& m_log;
     IWindowActions& m_actions;
     bool m_bLogHidden;
+    bool m_bRunLocked = false;
 };
+
+// The template's controls a run locks: its push buttons and check boxes.
+std::vector<int> RunLockedControls();
 
 }  // namespace sonvik

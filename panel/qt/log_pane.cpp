@@ -171,14 +171,9 @@ void CLogPane::UpdateState() {
         m_buttons[button.nId]->setText(QString::fromUtf16(m_state.ButtonText(button)));
     }
     m_pStatus->setText(FromUtf8(m_state.StatusText()));
-    const bool bRunning = m_state.IsRunning();
-    if (bRunning == m_bRunLocked) {
-        return;
-    }
-    m_bRunLocked = bRunning;
-    for (const ControlItem& item : GetPanelControls()) {
-        if (item.nKind == PUSH_BUTTON || item.nKind == CHECK_BOX) {
-            m_window.Control(item.nId)->setEnabled(!bRunning);
+    if (const auto bLocked = m_state.TakeRunLockChange()) {
+        for (const int nId : RunLockedControls()) {
+            m_window.Control(nId)->setEnabled(!*bLocked);
         }
     }
 }

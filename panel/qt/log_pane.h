@@ -45,8 +45,6 @@ class CLogPane : public QObject {
     void ApplyLogShown();
     std::vector<std::string> Lines() const;
     std::string CarryOut(LogAction action, const std::vector<std::string>& paths);
-    // The push buttons and boxes of the template, disabled while a run goes on.
-    bool IsRunLocked() const { return m_bRunLocked; }
 
   private:
     void OnPending();
@@ -64,7 +62,6 @@ class CLogPane : public QObject {
     QLabel* m_pStatus;
     std::map<int, QPushButton*> m_buttons;
     bool m_bFramePending = false;
-    bool m_bRunLocked = false;
 };
 
 }  // namespace sonvik::qt

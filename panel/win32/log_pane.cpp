@@ -133,14 +133,9 @@ void CLogPane::UpdateState() {
                         reinterpret_cast<const wchar_t*>(m_state.ButtonText(button)));
     }
     SetWindowTextW(m_hStatus, Wide(m_state.StatusText()).c_str());
-    const bool bRunning = m_state.IsRunning();
-    if (bRunning == m_bRunLocked) {
-        return;
-    }
-    m_bRunLocked = bRunning;
-    for (const ControlItem& item : GetPanelControls()) {
-        if (item.nKind == PUSH_BUTTON || item.nKind == CHECK_BOX) {
-            EnableWindow(GetDlgItem(m_hDialog, item.nId), !bRunning);
+    if (const auto bLocked = m_state.TakeRunLockChange()) {
+        for (const int nId : RunLockedControls()) {
+            EnableWindow(GetDlgItem(m_hDialog, nId), !*bLocked);
         }
     }
 }

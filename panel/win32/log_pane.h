@@ -52,7 +52,6 @@ class CLogPane {
     HFONT m_hFixedFont = nullptr;
     std::size_t m_nRows = 0;
     bool m_bFramePending = false;
-    bool m_bRunLocked = false;
 };
 
 }  // namespace sonvik::win32

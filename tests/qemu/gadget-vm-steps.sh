@@ -63,6 +63,39 @@ step_unplug() {
     test $status -eq 0 && test "$(grep -c 'note dongle found' /tmp/unplug.trace)" -eq 2
 }
 
+# A session with the real dongle and the model as the unit, recorded through the console, then
+# run again with the same dongle and unit: the unit's steps are its own, and each "expect in"
+# waits for the model to do it again.
+step_record() {
+    /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model7.log 2>&1 &
+    model=$!
+    rm -f /tmp/session.txt /tmp/in7
+    mkfifo /tmp/in7
+    sonvik --device "GADGET 1" --console --trace /tmp/record.trace --record /tmp/session.txt \
+        </tmp/in7 >/dev/null 2>/tmp/err7.log &
+    program=$!
+    exec 3>/tmp/in7
+    for _ in $(seq 100); do grep -q 'roaming off' /tmp/record.trace 2>/dev/null && break; sleep 0.2; done
+    echo "press PlaceIncomingCall" >&3
+    # The model answers, opens audio, asks for the call list and hangs up.
+    for _ in $(seq 100); do grep -q 'in 02 01 01 ' /tmp/record.trace && break; sleep 0.2; done
+    sleep 1
+    echo "quit" >&3
+    exec 3>&-
+    wait $program
+    status=$?
+    cat /tmp/session.txt
+    [ $status -eq 0 ] || { cat /tmp/err7.log; return 1; }
+    grep -qx 'hf answer' /tmp/session.txt && grep -qx 'expect in 02 01 within 30000' /tmp/session.txt &&
+        grep -qx 'hf hangup' /tmp/session.txt || return 1
+    sonvik --device "GADGET 1" --trace /tmp/replay.trace --run /tmp/session.txt 2>/tmp/err8.log
+    status=$?
+    kill $model
+    grep -E '^[0-9.]+ note (step [0-9]+ skipped|PASS|FAIL)' /tmp/replay.trace
+    [ $status -eq 0 ] || cat /tmp/err8.log
+    return $status
+}
+
 # --device by the USB location takes it as well.
 step_device() {
     /vm/sonvik_gadget_model /dev/hidg0 >/tmp/model2.log 2>&1 &
@@ -159,7 +192,7 @@ step_capture() {
     echo "SONVIK-CAPTURE-END"
 }
 
-for step in gadget list call unplug device replug quirk no_out_endpoint capture; do
+for step in gadget list call unplug record device replug quirk no_out_endpoint capture; do
     [ "$step" = call ] && start_capture
     "step_$step"
     echo "SONVIK-VM-RESULT $step $?"

@@ -53,7 +53,7 @@ chmod +x "$root/init"
 
 log=$work/console.log
 boot_machine "$root" "$log" 1024
-for step in gadget list call unplug device replug quirk no_out_endpoint capture; do
+for step in gadget list call unplug record device replug quirk no_out_endpoint capture; do
     grep -q "SONVIK-VM-RESULT $step 0" "$log" || { echo "the step '$step' failed" >&2; exit 1; }
 done
 

@@ -11,6 +11,7 @@
 
 #include "poll/poll_fixture.h"
 #include "support/headless_panel.h"
+#include "support/scenario_library.h"
 
 namespace sonvik {
 namespace {
@@ -21,14 +22,7 @@ const std::string kSource = SONVIK_SOURCE_DIR;
 const std::string kFixtures = kSource + "/tests/scenario/";
 
 std::vector<std::string> LibraryFiles() {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(kSource + "/scenarios")) {
-        if (entry.path().extension() == ".txt") {
-            paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return test::ScenarioLibraryFiles();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -15,6 +15,7 @@
 #include "scenario/scenario_run.h"
 #include "support/headless_panel.h"
 #include "support/report_builder.h"
+#include "support/scenario_library.h"
 
 namespace sonvik {
 namespace {
@@ -24,14 +25,7 @@ using namespace std::chrono_literals;
 const std::string kSource = SONVIK_SOURCE_DIR;
 
 std::vector<std::string> LibraryFiles() {
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(kSource + "/scenarios")) {
-        if (entry.path().extension() == ".txt") {
-            paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return test::ScenarioLibraryFiles();
 }
 
 std::vector<std::string> Lines(const std::string& text) {

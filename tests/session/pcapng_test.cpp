@@ -9,35 +9,16 @@
 #include "session/pcapng_blocks.h"
 #include "session/pcapng_trace_writer.h"
 #include "session/trace_conversion.h"
+#include "support/pcapng_reading.h"
 #include "support/report_builder.h"
 
 namespace sonvik {
 namespace {
 
-std::uint32_t Little32(const std::string& bytes, std::size_t nAt) {
-    std::uint32_t nValue = 0;
-    for (int i = 3; i >= 0; --i) {
-        nValue =
-            (nValue << 8) | static_cast<unsigned char>(bytes[nAt + static_cast<std::size_t>(i)]);
-    }
-    return nValue;
-}
+using test::Little32;
 
-// The blocks of a file, each checked for its two equal lengths and its 4-byte alignment.
 std::vector<std::string> Blocks(const std::string& file) {
-    std::vector<std::string> blocks;
-    for (std::size_t nAt = 0; nAt < file.size();) {
-        const std::uint32_t nLength = Little32(file, nAt + 4);
-        EXPECT_EQ(nLength % 4, 0u);
-        EXPECT_LE(nAt + nLength, file.size());
-        if (nLength < 12 || nAt + nLength > file.size()) {
-            break;
-        }
-        EXPECT_EQ(Little32(file, nAt + nLength - 4), nLength);
-        blocks.push_back(file.substr(nAt, nLength));
-        nAt += nLength;
-    }
-    return blocks;
+    return test::PcapngBlocks(file);
 }
 
 TEST(Pcapng, APacketNamesTheDissectorAndCarriesTimeDirectionAndComment) {

@@ -14,6 +14,7 @@
 #include "programs/window_actions.h"
 #include "session/pcapng_trace_writer.h"
 #include "session/trace_files.h"
+#include "support/pcapng_reading.h"
 #include "support/report_builder.h"
 
 namespace sonvik {
@@ -29,30 +30,13 @@ std::string Untimed(const std::string& text) {
     return std::regex_replace(text, std::regex(R"((^|\n)\d+\.\d{3} )"), "$1");
 }
 
-std::uint32_t Little32(const std::string& bytes, std::size_t nAt) {
-    std::uint32_t nValue = 0;
-    for (int i = 3; i >= 0; --i) {
-        nValue =
-            (nValue << 8) | static_cast<unsigned char>(bytes[nAt + static_cast<std::size_t>(i)]);
-    }
-    return nValue;
-}
-
 // The file's blocks with each packet's time zeroed.
 std::vector<std::string> BlocksWithoutTimes(const std::string& file) {
-    std::vector<std::string> blocks;
-    for (std::size_t nAt = 0; nAt + 12 <= file.size();) {
-        const std::uint32_t nLength = Little32(file, nAt + 4);
-        if (nLength < 12 || nAt + nLength > file.size()) {
-            ADD_FAILURE() << "a broken block at " << nAt;
-            break;
-        }
-        std::string block = file.substr(nAt, nLength);
-        if (Little32(block, 0) == 6) {
+    std::vector<std::string> blocks = test::PcapngBlocks(file);
+    for (std::string& block : blocks) {
+        if (test::Little32(block, 0) == 6) {
             block.replace(12, 8, 8, '\0');
         }
-        blocks.push_back(block);
-        nAt += nLength;
     }
     return blocks;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
             }
             m_checks.clear();
             m_bCloseAsked = false;
+            m_locked.clear();
             if (m_pTrafficLog != nullptr && m_pWindowActions != nullptr) {
                 m_logState.emplace(*m_pTrafficLog, *m_pWindowActions);
             }
@@ -60,7 +62,7 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
             return lines;
         }
         m_pTrafficLog->TakePending();
-        m_bRunLocked = m_logState->IsRunning();
+        UpdateRunLock();
         for (std::size_t i = 0; i < m_pTrafficLog->LineCount(); ++i) {
             lines.push_back(ShownLogLine(*m_pTrafficLog, i));
         }
@@ -73,14 +75,13 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
         }
         m_pTrafficLog->TakePending();
         std::string error = m_logState->CarryOut(action, paths);
-        m_bRunLocked = m_logState->IsRunning();
+        UpdateRunLock();
         return error;
     }
     // The template's buttons and boxes are locked while a run goes on, as the log last showed.
     bool IsControlEnabled(int nId) override {
         std::lock_guard lock(m_mutex);
-        return m_bOpen && FindPanelControl(nId) != nullptr &&
-               !(m_bRunLocked && (IsKind(nId, PUSH_BUTTON) || IsKind(nId, CHECK_BOX)));
+        return m_bOpen && FindPanelControl(nId) != nullptr && !m_locked.contains(nId);
     }
 
     WideText GetControlText(int nId) override {
@@ -195,8 +196,19 @@ class HeadlessPanel : public CControlPanel, private IPanelStartTarget {
     WideText m_pendingTitle;  // the last one set, given to the window when it opens
     bool m_bOpen = false;
     bool m_bCloseAsked = false;
+    // Under m_mutex.
+    void UpdateRunLock() {
+        if (const auto bLocked = m_logState->TakeRunLockChange()) {
+            m_locked.clear();
+            if (*bLocked) {
+                const std::vector<int> ids = RunLockedControls();
+                m_locked.insert(ids.begin(), ids.end());
+            }
+        }
+    }
+
     std::optional<CLogPaneState> m_logState;
-    bool m_bRunLocked = false;
+    std::set<int> m_locked;
 };
 
 }  // namespace sonvik::test
