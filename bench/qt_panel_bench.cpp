@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
         dlg.m_pTrafficLog = &trafficLog;
         dlg.m_pWindowActions = &actions;
         SetReportTrace(&trafficLog);
+        // Full from the start, as after a few minutes of traffic: the log's steady state.
+        for (std::size_t i = 0; i < CTrafficLog::kHeldLines; ++i) {
+            trafficLog.OnNote("earlier traffic");
+        }
     }
     std::thread runner;
     dlg.m_onWindowShown = [&](qt::CPanelWindow&) {
