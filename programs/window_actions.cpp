@@ -182,7 +182,8 @@ std::string CWindowActions::StartRecorder(const std::string& path) {
     m_parts.recorder.Start(
         m_parts.dlg,
         {"Recorded by " + version + " at " + WallClockText(ProgramClock::now()),
-         "Run it again: sonvik --run " + path + " (with --simulate, the unit's steps are played)"});
+         "Run it again: sonvik --run " + path + " (with --simulate, the unit's steps are played)"},
+        m_parts.start.options.bSimulate);
     std::lock_guard lock(m_sessionMutex);
     m_sessionPath = path;
     return {};

@@ -105,8 +105,10 @@ CSessionRecorder::Settings CSessionRecorder::ReadSettings() {
     return settings;
 }
 
-void CSessionRecorder::Start(IDialogPanel& panel, std::vector<std::string> header) {
+void CSessionRecorder::Start(IDialogPanel& panel, std::vector<std::string> header,
+                             bool bSimulatedUnit) {
     std::lock_guard lock(m_mutex);
+    m_bSimulatedUnit = bSimulatedUnit;
     m_pPanel.store(&panel, std::memory_order_release);
     m_header = std::move(header);
     m_lines.clear();
@@ -164,7 +166,11 @@ void CSessionRecorder::OnInputReport(const DongleReport& report) {
     if (!m_bRecording) {
         return;
     }
-    const auto seen = m_clock() - m_stepStart;  // how long the unit took since the last step
+    const TimePoint now = m_clock();
+    if (IsAnswerToTheSynchronisation(now)) {
+        return;
+    }
+    const auto seen = now - m_stepStart;  // how long the unit took since the last step
     BeginStep(std::nullopt, settings);
     Write(UnitLine(report));
     Write("expect in " + TrimmedReportBytes(report) + " within " +
@@ -195,6 +201,7 @@ void CSessionRecorder::OnNote(std::string_view text) {
         }
         if (!m_bStepsBegun) {
             m_bInSynchronisation = true;  // every run does it before its first step
+            m_foundAt = m_clock();
             return;
         }
         WriteFieldChanges();
@@ -208,6 +215,15 @@ void CSessionRecorder::OnNote(std::string_view text) {
               std::to_string(kUnitFloorMs));
         m_stepStart = m_clock();
     }
+}
+
+// A real unit answers the synchronisation at once (its link state, its audio): that is every
+// run's, before its first step, and a run does not match it. A unit's own first action comes
+// later, once someone acts.
+bool CSessionRecorder::IsAnswerToTheSynchronisation(TimePoint now) const {
+    constexpr std::chrono::milliseconds kAnswerTime{2000};
+    return !m_bSimulatedUnit && !m_bStepsBegun && m_bInSynchronisation &&
+           now - m_foundAt < kAnswerTime;
 }
 
 void CSessionRecorder::OnFieldShown(int nId, const WideText& text) {

@@ -34,8 +34,9 @@ class CSessionRecorder final : public IReportTrace, public IRequestListener {
 
     // From now on, as from the program's start state: the next dongle found is synchronised,
     // not re-announced. panel: whose settings the session changes, read on the worker until
-    // Stop; header: the comment lines that open the file.
-    void Start(IDialogPanel& panel, std::vector<std::string> header);
+    // Stop; header: the comment lines that open the file; bSimulatedUnit: every input report
+    // is a command's (the simulated dongle), rather than a real unit's own.
+    void Start(IDialogPanel& panel, std::vector<std::string> header, bool bSimulatedUnit);
     bool IsRecording();
     // The scenario so far, as a file's text; recording stops.
     std::string Stop();
@@ -62,6 +63,7 @@ class CSessionRecorder final : public IReportTrace, public IRequestListener {
     // Before a step: the fields' changes since the last one, then the settings it may read.
     void BeginStep(std::optional<PanelRequest> request, const Settings& now);
     void WriteFieldChanges();
+    bool IsAnswerToTheSynchronisation(TimePoint now) const;
     void WriteSettings(std::optional<PanelRequest> request, const Settings& now);
     void Write(std::string line);
     // The wait an expectation is given: twice what was seen, at least the floor, in whole
@@ -77,6 +79,8 @@ class CSessionRecorder final : public IReportTrace, public IRequestListener {
     bool m_bInSynchronisation = false;
     bool m_bReplugged = false;  // the first report of a re-announcement waits for the cable
     TimePoint m_stepStart;
+    bool m_bSimulatedUnit = true;
+    TimePoint m_foundAt;                       // when the dongle was first found
     std::map<int, WideText> m_shownFields;     // what the fields show now
     std::map<int, WideText> m_recordedFields;  // what the file expects them to show
     Settings m_recordedSettings;               // the settings as the file has set them

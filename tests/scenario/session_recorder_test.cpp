@@ -58,7 +58,7 @@ class SessionRecording : public ::testing::TestWithParam<std::string> {
                     m_recorder.OnFieldShown(nId, text);
                 };
                 SetRequestListener(&m_recorder);
-                m_recorder.Start(panel, {"recorded by the test"});
+                m_recorder.Start(panel, {"recorded by the test"}, true);
             }
             panel.m_onWindowOpened = [&] { session.OnWindowShown(); };
             session.Run(panel);
@@ -168,7 +168,7 @@ class RecorderAlone : public ::testing::Test {
         while (m_panel.GetControlText(IDC_USB_NAME_LABEL).empty()) {
             std::this_thread::sleep_for(1ms);
         }
-        m_recorder.Start(m_panel, {"when and which version", "a line\nwith a line end"});
+        m_recorder.Start(m_panel, {"when and which version", "a line\nwith a line end"}, true);
         m_recorder.OnNote("dongle found: (simulated) 0a12:1004 \"X\"");
         m_recorder.OnOutputReport(test::Report({0x02, 0x00, 0x01}), true);  // the synchronisation
     }
