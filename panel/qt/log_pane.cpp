@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -124,16 +126,27 @@ CLogPane::CLogPane(CPanelWindow& window, CTrafficLog& log, IWindowActions& actio
     connect(pSelectAll, &QAction::triggered, m_pView, &QListView::selectAll);
     m_pView->addActions({pCopy, pSelectAll});
     m_pView->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_log.SetPendingNotice([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnPending(); }, Qt::QueuedConnection);
-    });
+    // A plain event, which Qt deletes on the window's thread: no functor object of ours is
+    // shared between the two threads.
+    m_log.SetPendingNotice(
+        [this] { QCoreApplication::postEvent(this, new QEvent(PendingEvent())); });
     TakePending();
     ApplyLogShown();
 }
 
 CLogPane::~CLogPane() {
     m_log.SetPendingNotice(nullptr);
+}
+
+QEvent::Type CLogPane::PendingEvent() {
+    static const auto nType = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return nType;
+}
+
+void CLogPane::customEvent(QEvent* pEvent) {
+    if (pEvent->type() == PendingEvent()) {
+        OnPending();
+    }
 }
 
 void CLogPane::OnPending() {

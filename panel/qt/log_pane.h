@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QEvent>
 #include <QObject>
 #include <map>
 #include <memory>
@@ -46,7 +47,11 @@ class CLogPane : public QObject {
     std::vector<std::string> Lines() const;
     std::string CarryOut(LogAction action, const std::vector<std::string>& paths);
 
+  protected:
+    void customEvent(QEvent* pEvent) override;
+
   private:
+    static QEvent::Type PendingEvent();
     void OnPending();
     void TakePending();
     void OnButton(const LogPaneButton& button);
