@@ -12,13 +12,14 @@ CConsole::CConsole(IConsolePanel& panel, CSimulatedDongle* pDongle, LineWriter w
     : m_panel(panel), m_pDongle(pDongle), m_write(std::move(write)) {}
 
 CConsole::~CConsole() {
-    if (m_pDongle != nullptr) {
+    if (m_bEchoing) {
         m_pDongle->SetReportListener({});
     }
 }
 
 void CConsole::EchoOutputReports() {
     if (m_pDongle != nullptr) {
+        m_bEchoing = true;
         m_pDongle->SetReportListener(
             [this](const DongleReport& report) { m_write(FormatOutputLine(report)); });
     }

@@ -52,6 +52,7 @@ class CConsole {
     IConsolePanel& m_panel;
     CSimulatedDongle* m_pDongle;
     LineWriter m_write;
+    bool m_bEchoing = false;  // the dongle's listener is this console's
 };
 
 }  // namespace sonvik

@@ -39,25 +39,34 @@ void SendSynchronisation(PollState& state, ITransport& transport) {
     SendRoam(transport, device, panel.IsRoaming());
 }
 
-// The trace's record of which dongle the reports that follow went to.
-void TraceDongleFound(ITransport& transport, const DongleDevice& device) {
+// The trace's record of which dongle the reports that follow went to, and the listener's.
+void TellDongleFound(ITransport& transport, const DongleDevice& device) {
     WideText name;
     transport.ReadProductString(device, name);
+    DongleListing found;
+    found.path = transport.GetDevicePath(device.m_hDevice);
+    found.nVendorId = device.m_nVendorId;
+    found.nProductId = device.m_nProductId;
+    found.productName = EncodeUtf8(name);
     char szIds[32];
     std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(device.m_nVendorId),
                   static_cast<unsigned>(device.m_nProductId));
-    const std::string path = transport.GetDevicePath(device.m_hDevice);
     std::string note = "dongle found: ";
-    note.append(ShowListedPath(path)).append(" ").append(szIds);
-    note.append(" \"").append(EncodeUtf8(name)).append("\"");
+    note.append(ShowListedPath(found.path)).append(" ").append(szIds);
+    note.append(" \"").append(found.productName).append("\"");
     // Which of several it is: its serial number and where it is plugged in.
     for (const DongleListing& dongle :
          transport.ListDongles(device.m_nVendorId, device.m_nProductId)) {
-        if (dongle.path == path) {
+        if (dongle.path == found.path) {
             note.append(" ").append(DescribeDongleIdentity(dongle));
+            found.serialNumber = dongle.serialNumber;
+            found.location = dongle.location;
         }
     }
     TraceNote(note);
+    if (IDongleListener* pListener = GetDongleListener()) {
+        pListener->OnDongleFound(found);
+    }
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {
@@ -69,8 +78,8 @@ void SearchForDongle(PollState& state, ITransport& transport) {
         return;
     }
     state.m_hDevice.store(device.m_hDevice, std::memory_order_release);
-    if (IsReportTraceOn()) {
-        TraceDongleFound(transport, device);
+    if (IsReportTraceOn() || GetDongleListener() != nullptr) {
+        TellDongleFound(transport, device);
     }
     // Requests raised while no dongle was open are dropped.
     Panel(state).GetRequestFlags().ClearAll();
@@ -95,6 +104,9 @@ void ReadProductName(PollState& state, ITransport& transport) {
     const DeviceHandle hDevice = state.m_hDevice.exchange(kInvalidDeviceHandle);
     transport.CloseDongle(hDevice);
     TraceNote("dongle given up");
+    if (IDongleListener* pListener = GetDongleListener()) {
+        pListener->OnDongleGivenUp();
+    }
 }
 
 void DispatchHandsFreeRequest(PollState& state, ITransport& transport, const DongleEvent& event) {

@@ -66,6 +66,18 @@ void SetRequestListener(IRequestListener* pListener) {
     g_pRequestListener.store(pListener, std::memory_order_release);
 }
 
+namespace {
+std::atomic<IDongleListener*> g_pDongleListener{nullptr};
+}  // namespace
+
+void SetDongleListener(IDongleListener* pListener) {
+    g_pDongleListener.store(pListener, std::memory_order_release);
+}
+
+IDongleListener* GetDongleListener() {
+    return g_pDongleListener.load(std::memory_order_acquire);
+}
+
 void CarryOutRequests(ITransport& transport, IPanel& panel, DongleDevice device) {
     RequestFlags& flags = panel.GetRequestFlags();
     for (int i = 0; i < kPanelRequestCount; ++i) {

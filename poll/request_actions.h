@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/dongle_device.h"
+#include "hid/dongle_listing.h"
 #include "poll/panel_request.h"
 
 namespace sonvik {
@@ -23,5 +24,18 @@ class IRequestListener {
 
 // Installs the listener (nullptr: none); it must outlive the worker's use of it.
 void SetRequestListener(IRequestListener* pListener);
+
+// Told on the worker which dongle was found (its identity as --list shows it) and when it was
+// given up: what a harness on the control socket hears as the dongle's events.
+class IDongleListener {
+  public:
+    virtual ~IDongleListener() = default;
+    virtual void OnDongleFound(const DongleListing& dongle) = 0;
+    virtual void OnDongleGivenUp() = 0;
+};
+
+// Installs the listener (nullptr: none); it must outlive the worker's use of it.
+void SetDongleListener(IDongleListener* pListener);
+IDongleListener* GetDongleListener();
 
 }  // namespace sonvik

@@ -2,6 +2,7 @@
 
 #include "common/file_io.h"
 #include "console/console.h"
+#include "control/stream_carrier.h"
 #include "panel/panel_start.h"
 #include "poll/request_actions.h"
 #include "programs/window_actions.h"
@@ -40,7 +41,8 @@ int CProgramWiring::Run(CTraceFiles& traces, std::span<const std::string_view> a
 
 int CProgramWiring::ListDongles() {
     CDongleChoice dongle(m_start.options.bSimulate, m_start.ids, m_host.PlatformTransport());
-    const std::string listing = DongleListText(dongle.Transport(), m_start.ids);
+    const std::string listing =
+        DongleListText(dongle.Transport(), m_start.ids, m_host.ListControlInstances());
     std::string_view text = listing;
     const auto writeLine = m_host.StandardOutput();
     while (!text.empty()) {
@@ -107,20 +109,52 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
     CSessionRecorder recorder;
     traces.AddLive(recorder);
     SetRequestListener(&recorder);
-    pDlg->m_onFieldShown = [&recorder](int nId, const WideText& text) {
-        recorder.OnFieldShown(nId, text);
-    };
     CWindowActions actions(
         {m_host, traces, m_start, m_app, *pDlg, m_dongle->Simulated(), recorder});
-    if (options.recordFile) {
-        if (const std::string error = actions.RecordFromStart(*options.recordFile);
-            !error.empty()) {
-            m_host.StandardError()(error);
-            SetRequestListener(nullptr);
-            traces.RemoveLive(recorder);
-            traces.RemoveLive(log);
-            return kUsageError;
+    // Test harnesses hear the whole run too, and drive it.
+    std::optional<CControlHub> hub;
+    if (options.controlEndpoint) {
+        hub.emplace(CControlHub::Parts{*pDlg, m_dongle->Simulated(), &actions, ProgramVersion()});
+        traces.AddLive(*hub);
+        SetDongleListener(&*hub);
+    }
+    pDlg->m_onFieldShown = [&recorder, &hub](int nId, const WideText& text) {
+        recorder.OnFieldShown(nId, text);
+        if (hub) {
+            hub->OnFieldShown(nId, text);
         }
+    };
+    std::unique_ptr<IControlServer> pServer;
+    if (hub && *options.controlEndpoint != "-") {
+        std::string error;
+        pServer = m_host.ServeControl(*hub, *options.controlEndpoint, error);
+        if (pServer == nullptr) {
+            m_host.StandardError()(error);
+        }
+    }
+    const auto endControl = [&] {
+        if (hub) {
+            hub->Close();
+            pServer.reset();
+            SetDongleListener(nullptr);
+            traces.RemoveLive(*hub);
+        }
+    };
+    std::string startError;
+    if (hub && *options.controlEndpoint != "-" && pServer == nullptr) {
+        startError = "the control endpoint cannot be made";
+    } else if (options.recordFile) {
+        startError = actions.RecordFromStart(*options.recordFile);
+        if (!startError.empty()) {
+            m_host.StandardError()(startError);
+        }
+    }
+    if (!startError.empty()) {
+        endControl();
+        SetRequestListener(nullptr);
+        traces.RemoveLive(recorder);
+        traces.RemoveLive(log);
+        return kUsageError;
     }
     pDlg->m_pTrafficLog = &log;
     pDlg->m_pWindowActions = &actions;
@@ -128,6 +162,7 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
     std::string recordError;
     const auto endLog = [&] {
         actions.EndRun();
+        endControl();
         recordError = actions.StopSessionRecording();  // the worker has ended: all is heard
         SetRequestListener(nullptr);
         traces.StopRecording();
@@ -135,16 +170,29 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
         traces.RemoveLive(log);
     };
     CConsole console(*pDlg, m_dongle->Simulated(), m_host.StandardOutput());
-    auto pReader =
-        m_host.ReadStandardInput([&](std::string_view text) { console.HandleInputText(text); });
+    std::unique_ptr<CStreamControlCarrier> pStreamControl;
+    if (hub && *options.controlEndpoint == "-") {
+        pStreamControl = std::make_unique<CStreamControlCarrier>(
+            *hub, m_host.StandardOutput(), [&dlg = *pDlg] { dlg.CloseWindow(); });
+    }
+    auto pReader = m_host.ReadStandardInput([&](std::string_view text) {
+        if (pStreamControl) {
+            pStreamControl->OnInput(text);
+        } else {
+            console.HandleInputText(text);
+        }
+    });
     if (options.bConsole) {
         console.EchoOutputReports();
+    }
+    if (options.bConsole || pStreamControl) {
         pDlg->m_onWindowOpened = [&] { pReader->Start(); };
     }
     const auto stopGuard = m_host.StopOnSignals([&] { pDlg->CloseWindow(); });
     const bool bOpened = RunModalSession(m_app, *pDlg);
     pReader->Stop();  // before the console and the panel object go
     endLog();
+    pStreamControl.reset();  // after the bye
     if (!bOpened) {
         // Otherwise a machine without a display would end the program at once, and as a success.
         m_host.StandardError()(kWindowDidNotOpen);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "control/control_endpoint.h"
+#include "control/control_hub.h"
 #include "panel/control_panel.h"
 #include "protocol/report_trace.h"
 #include "session/program_start.h"
@@ -51,6 +53,12 @@ class IProgramHost {
     // already (nothing where it keeps none), and the choice kept there.
     virtual std::optional<bool> LoadLogHidden() = 0;
     virtual void SaveLogHidden(bool bHidden) = 0;
+    // The control protocol's local endpoint serving the hub (path empty: the default one), or
+    // nullptr with the reason.
+    virtual std::unique_ptr<IControlServer> ServeControl(CControlHub& hub, const std::string& path,
+                                                         std::string& error) = 0;
+    // This user's running Sonviks that answer on their endpoints.
+    virtual std::vector<ListedInstance> ListControlInstances() = 0;
 };
 
 // The program once its options are read and its trace opened, the same on every platform: the

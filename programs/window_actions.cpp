@@ -95,6 +95,12 @@ void CWindowActions::StopRecording() {
 }
 
 std::string CWindowActions::RunScenarios(const std::vector<std::string>& paths) {
+    std::lock_guard startLock(m_startMutex);
+    return StartRun(paths, nullptr);
+}
+
+// The window and a harness may both ask; m_startMutex lets one in at a time.
+std::string CWindowActions::StartRun(const std::vector<std::string>& paths, Ended onEnded) {
     if (m_bRunning.load(std::memory_order_acquire)) {
         return "scenario files are running already";
     }
@@ -105,20 +111,33 @@ std::string CWindowActions::RunScenarios(const std::vector<std::string>& paths) 
         m_runThread.join();  // the last run's thread, ended
     }
     m_bRunning.store(true, std::memory_order_release);
-    m_bStopAsked = false;
+    {
+        std::lock_guard lock(m_runMutex);
+        m_bStopAsked = false;
+        m_onRunEnded = std::move(onEnded);
+    }
     m_runThread = std::thread([this, paths] { RunFiles(paths); });
     return {};
 }
 
+std::string CWindowActions::RunScenario(const std::string& path, Ended onEnded) {
+    std::lock_guard startLock(m_startMutex);
+    return StartRun({path}, std::move(onEnded));
+}
+
 void CWindowActions::RunFiles(std::vector<std::string> paths) {
     std::vector<std::string> results;
+    std::vector<std::string> errors;
     ScenarioProgram program;
     program.bSimulate = m_parts.start.options.bSimulate;
     program.ids = m_parts.start.ids;
     program.pPlatformTransport = &m_parts.host.PlatformTransport();
     program.wantedDevice = m_parts.start.options.device.value_or("");
     program.writeResult = [&results](std::string_view line) { results.emplace_back(line); };
-    program.writeError = [](std::string_view line) { TraceNote(line); };
+    program.writeError = [&errors](std::string_view line) {
+        TraceNote(line);
+        errors.emplace_back(line);
+    };
     CScenarioRun run(std::move(program), m_clock);
     run.UseOpenWindow({&m_parts.dlg, &m_parts.app, m_parts.pSimulated});
     // Beside the program's traces, not in place of them: once it is taken away no thread is
@@ -134,9 +153,12 @@ void CWindowActions::RunFiles(std::vector<std::string> paths) {
     TraceNote("run of " + std::to_string(paths.size()) + " scenario file" +
               (paths.size() == 1 ? "" : "s"));
     const int nExit = run.Run(paths, std::nullopt);
+    Ended onEnded;
     {
         std::lock_guard lock(m_runMutex);
         m_pRun = nullptr;
+        onEnded = std::move(m_onRunEnded);
+        m_onRunEnded = nullptr;
     }
     m_parts.traces.RemoveLive(run.ReportLog());
     // Not running any more before the verdicts arrive, so that the window that draws them
@@ -152,6 +174,12 @@ void CWindowActions::RunFiles(std::vector<std::string> paths) {
                         std::to_string(results.size() - nPassed) + " failed");
     for (const std::string& line : results) {
         TraceNote(line);
+    }
+    if (onEnded) {
+        onEnded(results.empty() ? kUsageError : nExit, !results.empty() ? results.front()
+                                                       : errors.empty()
+                                                           ? std::string("the file did not run")
+                                                           : errors.front());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/control_hub.h"
 #include "panel/log_pane.h"
 #include "panel/panel_window.h"
 #include "scenario/scenario_clock.h"
@@ -20,7 +21,7 @@ class IProgramHost;
 
 // What the window's log buttons do in the program: the log saved, a trace recorded from the
 // middle of the run, and scenario files run over the open window on a thread of their own.
-class CWindowActions final : public IWindowActions {
+class CWindowActions final : public IWindowActions, public IControlRunner {
   public:
     struct Parts {
         IProgramHost& host;
@@ -47,6 +48,8 @@ class CWindowActions final : public IWindowActions {
     std::optional<std::string> SessionRecordingPath() override;
     std::string RunScenarios(const std::vector<std::string>& paths) override;
     void StopRun() override;
+    // One file for a harness, told its verdict when it ends.
+    std::string RunScenario(const std::string& path, Ended onEnded) override;
     bool IsRunning() override { return m_bRunning.load(std::memory_order_acquire); }
     std::optional<bool> LoadLogHidden() override;
     void SaveLogHidden(bool bHidden) override;
@@ -57,14 +60,17 @@ class CWindowActions final : public IWindowActions {
     std::string RecordFromStart(const std::string& path);
 
   private:
+    std::string StartRun(const std::vector<std::string>& paths, Ended onEnded);
     void RunFiles(std::vector<std::string> paths);
     std::string StartRecorder(const std::string& path);
 
     Parts m_parts;
     CSteadyScenarioClock m_clock;
+    std::mutex m_startMutex;
     std::mutex m_runMutex;
     CScenarioRun* m_pRun = nullptr;  // guarded by m_runMutex, while a run goes on
     bool m_bStopAsked = false;       // guarded by m_runMutex
+    Ended m_onRunEnded;              // guarded by m_runMutex: who waits for the run's verdict
     std::atomic<bool> m_bRunning{false};
     std::thread m_runThread;
     std::mutex m_sessionMutex;

@@ -19,13 +19,14 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev fonts-dejavu-core libcli11-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev fonts-dejavu-core libcli11-dev
+    nlohmann-json3-dev)
 TEST_PACKAGES=(clang-format libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev libfuzzer-14-dev
-    qemu-system-x86 xvfb xauth xdotool python3 debootstrap unzip tshark)
+    qemu-system-x86 xvfb xauth xdotool python3 debootstrap unzip tshark python3-pytest)
 # The packages' build: Debian's tools, and zip for the Windows one.
 PACKAGE_PACKAGES=(debhelper dpkg-dev lintian desktop-file-utils zip)
 # The Windows program's cross build, and Wine with Xvfb to run its tests.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++ gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-    libcli11-dev)
+    libcli11-dev nlohmann-json3-dev)
 WINDOWS_TEST_PACKAGES=(googletest wine wine64 fonts-wine xvfb xauth xdotool libxrender1 libxrandr2
     libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3)

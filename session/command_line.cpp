@@ -51,6 +51,15 @@ bool CheckRunOptions(const CommandLine& options, std::string& error) {
         error =
             "--record records a session with the window or the console: it cannot be used "
             "with --run, --list or --convert";
+    } else if (options.controlEndpoint &&
+               (options.bList || !options.runFiles.empty() || !options.convertFiles.empty())) {
+        error =
+            "--control serves a session with the window: it cannot be used with --run, "
+            "--list or --convert";
+    } else if (options.controlEndpoint == "-" && options.bConsole) {
+        error = "--control - and --console both read standard input: use one";
+    } else if (options.controlEndpoint == "-" && options.traceFile == "-") {
+        error = "--control - and --trace - both write standard output: use one";
     } else if (!options.convertFiles.empty() && options.convertFiles.size() != 2) {
         error = "--convert needs two files: the text trace and the pcapng trace to write";
     } else if (!options.convertFiles.empty() &&
@@ -138,6 +147,15 @@ constexpr OptionRow kOptions[] = {
      "set and sent, and what the unit did",
      "", false, false,
      [](CommandLine& o, std::string_view v) { return StoreFile("--record", v, o.recordFile); }},
+    {"--control", "[PATH]",
+     "take requests from test harnesses, as JSON lines: - on standard\ninput and output, else "
+     "on a local socket only this user may use\n(PATH, or one named after the process)",
+     "take requests from test harnesses, as JSON lines, on a named\npipe only this user may "
+     "use (PATH, or one named after the process);\n- on standard input and output",
+     false, false,
+     [](CommandLine& o, std::string_view v) {
+         return (o.controlEndpoint = std::string(v), std::string());
+     }},
     {"--list", "",
      "list the matching dongles present, and whether another Sonvik\nholds each, then end", "",
      false, false,
@@ -187,9 +205,13 @@ void AddOption(CLI::App& app, const OptionRow& row, CommandLine& options, std::s
             }
         });
     const auto nValues = 1 + std::count(row.valueName.begin(), row.valueName.end(), ' ');
-    pOption->expected(static_cast<int>(nValues))
-        ->multi_option_policy(row.bRepeatable ? CLI::MultiOptionPolicy::TakeAll
-                                              : CLI::MultiOptionPolicy::TakeLast);
+    if (row.valueName.starts_with('[')) {
+        pOption->expected(0, 1);  // [VALUE]: it may be left out
+    } else {
+        pOption->expected(static_cast<int>(nValues));
+    }
+    pOption->multi_option_policy(row.bRepeatable ? CLI::MultiOptionPolicy::TakeAll
+                                                 : CLI::MultiOptionPolicy::TakeLast);
 }
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
@@ -240,7 +262,7 @@ bool ParseCommandLine(std::span<const std::string_view> args, CommandLine& optio
         const auto* pRow = std::find_if(std::begin(kOptions), std::end(kOptions),
                                         [&](const OptionRow& row) { return row.name == args[i]; });
         if (pRow != std::end(kOptions) && !pRow->valueName.empty() &&
-            args[i + 1].starts_with("--")) {
+            !pRow->valueName.starts_with('[') && args[i + 1].starts_with("--")) {
             error = std::string(args[i]) + " needs a value; one that starts with -- is given as " +
                     std::string(args[i]) + "=" + std::string(args[i + 1]);
             return false;

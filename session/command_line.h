@@ -26,6 +26,7 @@ struct CommandLine {
     std::vector<std::string> convertFiles;       // --convert IN OUT: a text trace as pcapng
     std::optional<std::string> recordFile;       // the session written there as a scenario
     bool bList = false;                          // list the matching dongles present, and end
+    std::optional<std::string> controlEndpoint;  // --control: "-" standard streams, "" the default
     std::optional<std::string> device;           // the one dongle to take: serial, path or location
 };
 

@@ -69,6 +69,10 @@ std::string HelpText(const ProgramPlatform& platform) {
            platform.configHelp;
 }
 
+std::string ProgramVersion() {
+    return SONVIK_VERSION;
+}
+
 std::string VersionText() {
     return "sonvik " SONVIK_VERSION "\n";
 }
@@ -103,8 +107,10 @@ CDongleChoice::CDongleChoice(bool bSimulate, UsbIds ids, ITransport& platformTra
     }
 }
 
-std::string DongleListText(ITransport& transport, UsbIds ids) {
+std::string DongleListText(ITransport& transport, UsbIds ids,
+                           const std::vector<ListedInstance>& instances) {
     std::string text;
+    std::vector<bool> bShown(instances.size(), false);
     for (const DongleListing& dongle : transport.ListDongles(ids.nVendorId, ids.nProductId)) {
         char szIds[32];
         std::snprintf(szIds, sizeof szIds, "%04x:%04x", static_cast<unsigned>(dongle.nVendorId),
@@ -112,7 +118,23 @@ std::string DongleListText(ITransport& transport, UsbIds ids) {
         text.append(ShowListedPath(dongle.path)).append(" ").append(szIds);
         text.append(" \"").append(EscapeUnprintable(dongle.productName)).append("\"");
         text.append(" ").append(DescribeDongleIdentity(dongle));
-        text.append(dongle.bClaimed ? " held\n" : " free\n");
+        text.append(dongle.bClaimed ? " held" : " free");
+        // The Sonvik that holds it, for a harness to attach to.
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            if (!instances[i].donglePath.empty() && instances[i].donglePath == dongle.path) {
+                text.append(" control ").append(ShowListedValue(instances[i].endpoint));
+                bShown[i] = true;
+            }
+        }
+        text.append("\n");
+    }
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        if (!bShown[i]) {
+            text.append("control ").append(ShowListedValue(instances[i].endpoint)).append(" ");
+            text.append(instances[i].donglePath.empty() ? std::string("no dongle")
+                                                        : ShowListedPath(instances[i].donglePath));
+            text.append("\n");
+        }
     }
     return text;
 }

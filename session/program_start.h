@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hid/simulated/simulated_dongle.h"
 #include "session/command_line.h"
@@ -53,6 +54,7 @@ ProgramStart ReadProgramStart(std::span<const std::string_view> args,
 
 std::string HelpText(const ProgramPlatform& platform);
 std::string VersionText();
+std::string ProgramVersion();  // "0.1.0"
 
 // The dongle a program runs against: the built-in simulated one when asked for, else the
 // platform's transport. It outlives the application object, whose destructor closes the dongle
@@ -76,6 +78,12 @@ void PrepareApp(CSonvikApp& app, ITransport& transport, UsbIds ids);
 
 // --list: one line for each matching dongle present, nothing when there is none:
 //   /dev/hidraw3 0a12:1004 "PELKO Dongle" serial 00A1B2 location 1-2.3 free
-std::string DongleListText(ITransport& transport, UsbIds ids);
+// A running Sonvik's control endpoint and the path of the dongle it holds (empty: none).
+struct ListedInstance {
+    std::string endpoint;
+    std::string donglePath;
+};
+std::string DongleListText(ITransport& transport, UsbIds ids,
+                           const std::vector<ListedInstance>& instances = {});
 
 }  // namespace sonvik

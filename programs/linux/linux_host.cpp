@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "common/file_io.h"
+#include "control/linux/unix_socket_server.h"
 #include "programs/linux/program_options.h"
 #include "session/program_start.h"
 
@@ -22,6 +23,15 @@ std::unique_ptr<CControlPanel> CLinuxHost::MakePanel() {
 
 std::unique_ptr<IInputReader> CLinuxHost::ReadStandardInput(IInputReader::TextHandler onText) {
     return std::make_unique<CConsoleReader>(STDIN_FILENO, std::move(onText));
+}
+
+std::unique_ptr<IControlServer> CLinuxHost::ServeControl(CControlHub& hub, const std::string& path,
+                                                         std::string& error) {
+    return CUnixSocketServer::Listen(hub, path, error);
+}
+
+std::vector<ListedInstance> CLinuxHost::ListControlInstances() {
+    return ListUnixControlInstances();
 }
 
 IProgramHost::StopGuard CLinuxHost::StopOnSignals(std::function<void()> stop) {

@@ -18,14 +18,15 @@ namespace fs = std::filesystem;
 
 // Lowest first; a file may include its own layer and the ones below it.
 // The build tool of the resources stands beside the common layer and needs nothing of ours.
-const std::map<std::string, int> kLayers = {
-    {"common", 0}, {"resources", 0}, {"protocol", 1}, {"hid", 2},      {"phone", 3},   {"poll", 4},
-    {"panel", 5},  {"console", 6},   {"session", 7},  {"scenario", 8}, {"programs", 9}};
+const std::map<std::string, int> kLayers = {{"common", 0},   {"resources", 0}, {"protocol", 1},
+                                            {"hid", 2},      {"phone", 3},     {"poll", 4},
+                                            {"panel", 5},    {"console", 6},   {"session", 7},
+                                            {"scenario", 8}, {"control", 9},   {"programs", 10}};
 
 // Folders of platform bindings and programs: the core is everything else in the layers.
-const std::set<std::string> kPlatformFolders = {"common/windows",  "hid/linux",   "hid/windows",
-                                                "panel/qt",        "panel/win32", "programs/linux",
-                                                "programs/windows"};
+const std::set<std::string> kPlatformFolders = {
+    "common/windows", "hid/linux",        "hid/windows",   "panel/qt",       "panel/win32",
+    "programs/linux", "programs/windows", "control/linux", "control/windows"};
 
 // The C++20 standard library headers, the only angle-bracket includes the core may use.
 const std::set<std::string> kStandardHeaders = {"algorithm",
@@ -104,7 +105,7 @@ const std::set<std::string> kStandardHeaders = {"algorithm",
                                                 "version"};
 
 // Portable header-only libraries that the core may use besides the standard library.
-const std::set<std::string> kPortableLibraryHeaders = {"CLI/CLI.hpp"};
+const std::set<std::string> kPortableLibraryHeaders = {"CLI/CLI.hpp", "nlohmann/json.hpp"};
 
 struct IncludeLine {
     int nLine;

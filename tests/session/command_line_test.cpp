@@ -54,6 +54,17 @@ TEST(CommandLine, ReadsScenarioRunsAndTheDongleChoice) {
     EXPECT_EQ(options.convertFiles, (std::vector<std::string>{"a.trace", "b.pcapng"}));
     ASSERT_TRUE(Parse({"--list", "--device", "1-2.3"}, options, error)) << error;
     EXPECT_TRUE(options.bList);
+    // --control's endpoint may be left out, before another option or at the end.
+    const std::pair<std::vector<std::string_view>, std::string> kControl[] = {
+        {{"--control", "--simulate"}, ""},
+        {{"--simulate", "--control"}, ""},
+        {{"--control", "-"}, "-"},
+        {{"--control=/run/x.sock", "--console"}, "/run/x.sock"},
+    };
+    for (const auto& [args, endpoint] : kControl) {
+        ASSERT_TRUE(Parse(args, options, error)) << args.front() << ": " << error;
+        EXPECT_EQ(options.controlEndpoint, endpoint);
+    }
 }
 
 TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
@@ -93,6 +104,11 @@ TEST(CommandLine, RejectsWhatIsNotAUsbIdOrAnOption) {
         {"--convert", "a.trace"},
         {"--convert", "a.trace", "b.pcapng", "--run", "a.txt"},
         {"--convert", "a.trace", "b.pcapng", "--trace", "c.trace"},
+        // Standard input and output are the protocol's alone; it serves a session.
+        {"--control", "-", "--console"},
+        {"--control", "-", "--trace", "-"},
+        {"--control", "--run", "a.txt"},
+        {"--control", "--list"},
     };
     for (const auto& args : kBad) {
         CommandLine options;

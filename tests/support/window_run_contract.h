@@ -64,6 +64,12 @@ class WindowRunHost final : public IProgramHost {
     }
     std::optional<bool> LoadLogHidden() override { return std::nullopt; }
     void SaveLogHidden(bool) override {}
+    std::unique_ptr<IControlServer> ServeControl(CControlHub&, const std::string&,
+                                                 std::string& error) override {
+        error = "no control endpoint in this test";
+        return nullptr;
+    }
+    std::vector<ListedInstance> ListControlInstances() override { return {}; }
     // Joined before the wiring's panel goes.
     void Join() {
         if (m_thread.joinable()) {
