@@ -10,6 +10,14 @@ void CControlClient::Append(std::string_view line) {
     }
 }
 
+// What went is told before anything that follows it.
+void CControlClient::TellLost() {
+    if (m_nLost > 0) {
+        Append(ControlLostEvent(m_nLost));
+        m_nLost = 0;
+    }
+}
+
 void CControlClient::PushEvent(ControlEventKind kind, std::string_view line) {
     std::lock_guard lock(m_mutex);
     if (m_bCutOff || m_bLast || (m_events & EventBit(kind)) == 0) {
@@ -20,10 +28,7 @@ void CControlClient::PushEvent(ControlEventKind kind, std::string_view line) {
         ++m_nLostInAll;
         return;
     }
-    if (m_nLost > 0) {
-        Append(ControlLostEvent(m_nLost));
-        m_nLost = 0;
-    }
+    TellLost();
     Append(line);
 }
 
@@ -40,6 +45,7 @@ void CControlClient::PushAlways(std::string_view line) {
         }
         return;
     }
+    TellLost();
     Append(line);
 }
 
@@ -48,10 +54,7 @@ void CControlClient::PushLast(std::string_view line) {
     if (m_bCutOff || m_bLast) {
         return;
     }
-    if (m_nLost > 0) {
-        Append(ControlLostEvent(m_nLost));
-        m_nLost = 0;
-    }
+    TellLost();
     Append(line);
     m_bLast = true;
 }
@@ -73,12 +76,16 @@ bool CControlClient::TakeOutput(std::string& out) {
     }
     out.append(m_outbox);
     m_outbox.clear();
+    if (m_nLost > 0) {  // told as soon as there is room again
+        out.append(ControlLostEvent(m_nLost)).append("\n");
+        m_nLost = 0;
+    }
     return !m_bLast;
 }
 
 bool CControlClient::HasOutput() const {
     std::lock_guard lock(m_mutex);
-    return !m_outbox.empty() || m_bCutOff || m_bLast;
+    return !m_outbox.empty() || m_nLost > 0 || m_bCutOff || m_bLast;
 }
 
 std::uint64_t CControlClient::LostEvents() const {

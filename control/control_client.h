@@ -45,6 +45,7 @@ class CControlClient {
 
   private:
     void Append(std::string_view line);
+    void TellLost();
 
     Wake m_wake;
     mutable std::mutex m_mutex;

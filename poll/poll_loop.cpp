@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/debug_output.h"
@@ -39,8 +40,9 @@ void SendSynchronisation(PollState& state, ITransport& transport) {
     SendRoam(transport, device, panel.IsRoaming());
 }
 
-// The trace's record of which dongle the reports that follow went to, and the listener's.
-void TellDongleFound(ITransport& transport, const DongleDevice& device) {
+// The trace's record of which dongle the reports that follow went to; its identity for the
+// listener.
+DongleListing TraceDongleFound(ITransport& transport, const DongleDevice& device) {
     WideText name;
     transport.ReadProductString(device, name);
     DongleListing found;
@@ -64,9 +66,7 @@ void TellDongleFound(ITransport& transport, const DongleDevice& device) {
         }
     }
     TraceNote(note);
-    if (IDongleListener* pListener = GetDongleListener()) {
-        pListener->OnDongleFound(found);
-    }
+    return found;
 }
 
 void SearchForDongle(PollState& state, ITransport& transport) {
@@ -78,13 +78,18 @@ void SearchForDongle(PollState& state, ITransport& transport) {
         return;
     }
     state.m_hDevice.store(device.m_hDevice, std::memory_order_release);
-    if (IsReportTraceOn() || GetDongleListener() != nullptr) {
-        TellDongleFound(transport, device);
+    IDongleListener* pListener = GetDongleListener();
+    std::optional<DongleListing> found;
+    if (IsReportTraceOn() || pListener != nullptr) {
+        found = TraceDongleFound(transport, device);
     }
     // Requests raised while no dongle was open are dropped.
     Panel(state).GetRequestFlags().ClearAll();
     SendSynchronisation(state, transport);
     state.m_nSynchronisations.fetch_add(1, std::memory_order_release);
+    if (pListener != nullptr) {
+        pListener->OnDongleFound(*found);  // found and brought up to date
+    }
     if (state.m_onDongleFound) {
         state.m_onDongleFound(state.GetDevice());
     }

@@ -25,8 +25,8 @@ class IRequestListener {
 // Installs the listener (nullptr: none); it must outlive the worker's use of it.
 void SetRequestListener(IRequestListener* pListener);
 
-// Told on the worker which dongle was found (its identity as --list shows it) and when it was
-// given up: what a harness on the control socket hears as the dongle's events.
+// Told on the worker which dongle was found (its identity as --list shows it), once the
+// synchronisation has been sent to it, and when it was given up: what a harness on the control socket hears as the dongle's events.
 class IDongleListener {
   public:
     virtual ~IDongleListener() = default;

@@ -203,14 +203,17 @@ TEST(ControlClient, ALaggingClientIsToldWhatItLostAndOneThatNeverReadsIsCutOff) 
     const std::uint64_t nLost = client.LostEvents();
     std::string out;
     EXPECT_TRUE(client.TakeOutput(out));
-    const auto nKept = static_cast<std::uint64_t>(std::count(out.begin(), out.end(), '\n'));
+    // Told as soon as it has room again, after what it kept.
+    const std::string lostLine = "{\"event\":\"lost\",\"count\":" + std::to_string(nLost) + "}\n";
+    ASSERT_TRUE(out.ends_with(lostLine));
+    const auto nKept = static_cast<std::uint64_t>(std::count(out.begin(), out.end(), '\n')) - 1;
     EXPECT_EQ(nKept + nLost, nFit + 250);  // every event kept or counted
     EXPECT_GE(nLost, 250U);
-    EXPECT_LE(out.size(), CControlClient::kMaxEventBytes);
+    EXPECT_LE(out.size() - lostLine.size(), CControlClient::kMaxEventBytes);
     out.clear();
     client.PushEvent(ControlEventKind::Note, "{}");
     client.TakeOutput(out);
-    EXPECT_EQ(out, "{\"event\":\"lost\",\"count\":" + std::to_string(nLost) + "}\n{}\n");
+    EXPECT_EQ(out, "{}\n");
 
     const std::string reply(1 << 20, 'r');
     for (int i = 0; i < 20; ++i) {

@@ -1,0 +1,1 @@
+pytest_plugins = ["sonvik.pytest_plugin"]
