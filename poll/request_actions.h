@@ -26,7 +26,8 @@ class IRequestListener {
 void SetRequestListener(IRequestListener* pListener);
 
 // Told on the worker which dongle was found (its identity as --list shows it), once the
-// synchronisation has been sent to it, and when it was given up: what a harness on the control socket hears as the dongle's events.
+// synchronisation has been sent to it, and when it was given up: what a harness on the control
+// socket hears as the dongle's events.
 class IDongleListener {
   public:
     virtual ~IDongleListener() = default;
