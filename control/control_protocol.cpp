@@ -143,7 +143,8 @@ bool ConsoleLine(const ControlCommandRow& row, const Json& object, std::string& 
 }
 
 bool CheckMembers(const ControlCommandRow& row, const Json& object, std::string& error) {
-    for (const auto& [key, value] : object.items()) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();  // not a binding: lambdas may not take those yet
         const bool bKnown = key == "id" || key == "cmd" ||
                             std::any_of(row.params.begin(), row.params.end(),
                                         [&](std::string_view p) { return ParamName(p) == key; });
