@@ -7,6 +7,7 @@
 
 #include "common/file_io.h"
 #include "common/utf8_text.h"
+#include "control/windows/named_pipe_server.h"
 #include "panel/win32/sonvik_dlg.h"
 #include "programs/windows/registry_ids.h"
 
@@ -43,6 +44,16 @@ std::optional<bool> CWindowsHost::LoadLogHidden() {
 
 void CWindowsHost::SaveLogHidden(bool bHidden) {
     WriteRegistryLogHidden(bHidden);
+}
+
+std::unique_ptr<IControlServer> CWindowsHost::ServeControl(CControlHub& hub,
+                                                           const std::string& path,
+                                                           std::string& error) {
+    return CNamedPipeServer::Listen(hub, path, error);
+}
+
+std::vector<ListedInstance> CWindowsHost::ListControlInstances() {
+    return ListPipeControlInstances();
 }
 
 }  // namespace sonvik::win32

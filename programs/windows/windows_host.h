@@ -22,6 +22,9 @@ class CWindowsHost final : public IProgramHost {
     std::FILE* OpenTraceFile(const std::string& path, bool bBinary, std::string& reason) override;
     std::optional<bool> LoadLogHidden() override;
     void SaveLogHidden(bool bHidden) override;
+    std::unique_ptr<IControlServer> ServeControl(CControlHub& hub, const std::string& path,
+                                                 std::string& error) override;
+    std::vector<ListedInstance> ListControlInstances() override;
 
   private:
     windows_hid::CHidTransport m_hidTransport;
