@@ -122,7 +122,7 @@ std::string DongleListText(ITransport& transport, UsbIds ids,
         // The Sonvik that holds it, for a harness to attach to.
         for (std::size_t i = 0; i < instances.size(); ++i) {
             if (!instances[i].donglePath.empty() && instances[i].donglePath == dongle.path) {
-                text.append(" control ").append(ShowListedValue(instances[i].endpoint));
+                text.append(" control ").append(ShowListedPath(instances[i].endpoint));
                 bShown[i] = true;
             }
         }
@@ -130,7 +130,7 @@ std::string DongleListText(ITransport& transport, UsbIds ids,
     }
     for (std::size_t i = 0; i < instances.size(); ++i) {
         if (!bShown[i]) {
-            text.append("control ").append(ShowListedValue(instances[i].endpoint)).append(" ");
+            text.append("control ").append(ShowListedPath(instances[i].endpoint)).append(" ");
             text.append(instances[i].donglePath.empty() ? std::string("no dongle")
                                                         : ShowListedPath(instances[i].donglePath));
             text.append("\n");

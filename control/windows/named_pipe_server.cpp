@@ -80,6 +80,80 @@ bool Finish(HANDLE hPipe, OVERLAPPED& overlapped, HANDLE hStop, DWORD& nDone) {
     return GetOverlappedResult(hPipe, &overlapped, &nDone, FALSE) != 0;
 }
 
+// Windows lists pipes, but Wine does not: each instance leaves its pipe's name in a file of
+// the user's own, %LOCALAPPDATA%\sonvik\control\PID.pipe, while it runs.
+std::wstring InstanceFolder() {
+    wchar_t szFolder[MAX_PATH];
+    const DWORD nLength = GetEnvironmentVariableW(L"LOCALAPPDATA", szFolder, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH) {
+        return {};
+    }
+    const std::wstring folder = std::wstring(szFolder) + L"\\sonvik";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\control").c_str(), nullptr);
+    return folder + L"\\control";
+}
+
+std::wstring InstanceFile() {
+    const std::wstring folder = InstanceFolder();
+    return folder.empty() ? folder
+                          : folder + L"\\" + std::to_wstring(GetCurrentProcessId()) + L".pipe";
+}
+
+void WriteInstanceFile(const std::string& name) {
+    const std::wstring path = InstanceFile();
+    const HANDLE hFile = path.empty() ? INVALID_HANDLE_VALUE
+                                      : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile != INVALID_HANDLE_VALUE) {
+        DWORD nWritten = 0;
+        WriteFile(hFile, name.data(), static_cast<DWORD>(name.size()), &nWritten, nullptr);
+        CloseHandle(hFile);
+    }
+}
+
+std::string ReadInstanceFile(const std::wstring& path) {
+    const HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    char buffer[512];
+    DWORD nRead = 0;
+    const bool bRead = ReadFile(hFile, buffer, sizeof buffer, &nRead, nullptr);
+    CloseHandle(hFile);
+    return bRead ? std::string(buffer, nRead) : std::string();
+}
+
+std::string ReadHello(HANDLE hPipe) {
+    std::string hello;
+    char buffer[4096];
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelloMilliseconds);
+    while (hello.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        ResetEvent(overlapped.hEvent);
+        DWORD nRead = 0;
+        if (!ReadFile(hPipe, buffer, sizeof buffer, nullptr, &overlapped) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            break;
+        }
+        if (WaitForSingleObject(overlapped.hEvent, kHelloMilliseconds) != WAIT_OBJECT_0) {
+            CancelIoEx(hPipe, &overlapped);
+            GetOverlappedResult(hPipe, &overlapped, &nRead, TRUE);
+            break;
+        }
+        if (!GetOverlappedResult(hPipe, &overlapped, &nRead, FALSE) &&
+            GetLastError() != ERROR_MORE_DATA) {
+            break;
+        }
+        hello.append(buffer, nRead);
+    }
+    CloseHandle(overlapped.hEvent);
+    return hello.substr(0, hello.find('\n'));
+}
+
 }  // namespace
 
 std::string ControlPipeName(const std::string& given) {
@@ -115,6 +189,7 @@ CNamedPipeServer::CNamedPipeServer(CControlHub& hub, std::string name, HANDLE hF
       m_name(std::move(name)),
       m_hPipe(hFirstPipe),
       m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    WriteInstanceFile(m_name);
     m_acceptThread = std::thread([this] { Accept(); });
 }
 
@@ -134,6 +209,7 @@ CNamedPipeServer::~CNamedPipeServer() {
         CloseHandle(pClient->hDone);
     }
     CloseHandle(m_hStop);
+    DeleteFileW(InstanceFile().c_str());
 }
 
 void CNamedPipeServer::Accept() {
@@ -199,8 +275,10 @@ void CNamedPipeServer::Serve(Client& client) {
         }
         if (bReading && WaitForSingleObject(reading.hEvent, 0) == WAIT_OBJECT_0) {
             bReading = false;
-            if (GetOverlappedResult(client.hPipe, &reading, &nDone, FALSE) && nDone > 0) {
-                m_hub.HandleInput(client.pClient, std::string_view(buffer.data(), nDone));
+            if (GetOverlappedResult(client.hPipe, &reading, &nDone, FALSE)) {
+                if (nDone > 0) {  // an empty piece would be the input's end
+                    m_hub.HandleInput(client.pClient, std::string_view(buffer.data(), nDone));
+                }
             } else if (GetLastError() != ERROR_MORE_DATA) {
                 m_hub.HandleInput(client.pClient, {});
                 bGone = true;
@@ -239,7 +317,6 @@ void CNamedPipeServer::Serve(Client& client) {
         GetOverlappedResult(client.hPipe, &writing, &nDone, TRUE);
     }
     m_hub.Detach(client.pClient);
-    FlushFileBuffers(client.hPipe);
     DisconnectNamedPipe(client.hPipe);
     CloseHandle(client.hPipe);
     CloseHandle(reading.hEvent);
@@ -248,51 +325,29 @@ void CNamedPipeServer::Serve(Client& client) {
 
 std::vector<ListedInstance> ListPipeControlInstances() {
     std::vector<ListedInstance> instances;
+    const std::wstring folder = InstanceFolder();
     WIN32_FIND_DATAW found;
-    const HANDLE hFind = FindFirstFileW(L"\\\\.\\pipe\\*", &found);
+    const HANDLE hFind = folder.empty() ? INVALID_HANDLE_VALUE
+                                        : FindFirstFileW((folder + L"\\*.pipe").c_str(), &found);
     if (hFind == INVALID_HANDLE_VALUE) {
         return instances;
     }
     do {
-        const std::wstring wideName = found.cFileName;
-        if (wideName.rfind(L"sonvik-", 0) != 0) {
-            continue;
-        }
-        const std::string name =
-            kPipePrefix + EncodeUtf8(WideText(wideName.begin(), wideName.end()));
-        const HANDLE hPipe = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        const std::wstring file = folder + L"\\" + found.cFileName;
+        const std::string name = ReadInstanceFile(file);
+        const HANDLE hPipe =
+            name.empty() ? INVALID_HANDLE_VALUE
+                         : CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         if (hPipe == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+                DeleteFileW(file.c_str());  // left by a Sonvik that ended
+            }
             continue;
         }
-        std::string hello;
-        char buffer[4096];
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelloMilliseconds);
-        while (hello.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            ResetEvent(overlapped.hEvent);
-            DWORD nRead = 0;
-            if (!ReadFile(hPipe, buffer, sizeof buffer, nullptr, &overlapped) &&
-                GetLastError() != ERROR_IO_PENDING) {
-                break;
-            }
-            if (WaitForSingleObject(overlapped.hEvent, kHelloMilliseconds) != WAIT_OBJECT_0) {
-                CancelIoEx(hPipe, &overlapped);
-                GetOverlappedResult(hPipe, &overlapped, &nRead, TRUE);
-                break;
-            }
-            if (!GetOverlappedResult(hPipe, &overlapped, &nRead, FALSE) &&
-                GetLastError() != ERROR_MORE_DATA) {
-                break;
-            }
-            hello.append(buffer, nRead);
-        }
-        CloseHandle(overlapped.hEvent);
+        const std::string hello = ReadHello(hPipe);
         CloseHandle(hPipe);
-        instances.push_back({name, HelloDonglePath(hello.substr(0, hello.find('\n')))});
+        instances.push_back({name, HelloDonglePath(hello)});
     } while (FindNextFileW(hFind, &found));
     FindClose(hFind);
     return instances;

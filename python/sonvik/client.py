@@ -73,13 +73,25 @@ def instances(timeout=1.0):
 
 
 def _windows_instances():
-    prefix = "sonvik-"
+    """Each running sonvik.exe leaves its pipe's name in %LOCALAPPDATA%\\sonvik\\control."""
+    folder = os.path.join(os.environ.get("LOCALAPPDATA", ""), "sonvik", "control")
+    found = []
     try:
-        names = os.listdir(r"\\.\pipe\\")
+        names = sorted(os.listdir(folder))
     except OSError:
-        return []
-    return [{"endpoint": r"\\.\pipe" + "\\" + name, "dongle": None}
-            for name in sorted(names) if name.startswith(prefix)]
+        return found
+    for name in names:
+        if not name.endswith(".pipe"):
+            continue
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8") as file:
+                pipe_name = file.read().strip()
+            with open(pipe_name, "r+b", buffering=0) as pipe:
+                hello = json.loads(pipe.readline())
+        except (OSError, ValueError):
+            continue  # left by a Sonvik that ended
+        found.append({"endpoint": pipe_name, "dongle": hello.get("dongle")})
+    return found
 
 
 def _bytes_text(data):

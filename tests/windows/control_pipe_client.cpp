@@ -14,6 +14,7 @@ namespace {
 
 HANDLE g_hPipe = INVALID_HANDLE_VALUE;
 std::string g_received;
+std::string g_lastLine;  // the line the last wait found
 
 bool Fail(const char* what) {
     std::fprintf(stderr, "FAIL: %s\nreceived so far:\n%s\n", what, g_received.c_str());
@@ -22,8 +23,14 @@ bool Fail(const char* what) {
 
 bool Send(const std::string& line) {
     DWORD nWritten = 0;
-    return WriteFile(g_hPipe, line.data(), static_cast<DWORD>(line.size()), &nWritten, nullptr) &&
-           nWritten == line.size();
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const bool bWritten =
+        (WriteFile(g_hPipe, line.data(), static_cast<DWORD>(line.size()), nullptr, &overlapped) ||
+         GetLastError() == ERROR_IO_PENDING) &&
+        GetOverlappedResult(g_hPipe, &overlapped, &nWritten, TRUE) && nWritten == line.size();
+    CloseHandle(overlapped.hEvent);
+    return bWritten;
 }
 
 // Reads lines until one holds every text given; false when the pipe ends first.
@@ -39,13 +46,20 @@ bool ReadUntil(std::initializer_list<const char*> texts) {
                 bAll = bAll && line.find(pszText) != std::string::npos;
             }
             if (bAll) {
+                g_lastLine = line;
                 g_received.erase(0, nFrom);
                 return true;
             }
         }
         char buffer[4096];
         DWORD nRead = 0;
-        if (!ReadFile(g_hPipe, buffer, sizeof buffer, &nRead, nullptr) || nRead == 0) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const bool bRead = (ReadFile(g_hPipe, buffer, sizeof buffer, nullptr, &overlapped) ||
+                            GetLastError() == ERROR_IO_PENDING) &&
+                           GetOverlappedResult(g_hPipe, &overlapped, &nRead, TRUE);
+        CloseHandle(overlapped.hEvent);
+        if (!bRead || nRead == 0) {
             return false;
         }
         g_received.append(buffer, nRead);
@@ -82,18 +96,27 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: control_pipe_client PIPE_NAME\n");
         return 2;
     }
+    // A step that hangs fails the test with what was heard, rather than its time limit.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        Fail("a step took over 60 s");
+        std::fflush(stderr);
+        ExitProcess(1);
+    }).detach();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((g_hPipe = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  0, nullptr)) == INVALID_HANDLE_VALUE) {
+                                  FILE_FLAG_OVERLAPPED, nullptr)) == INVALID_HANDLE_VALUE) {
         if (std::chrono::steady_clock::now() > deadline) {
             return Fail("the pipe never opened"), 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    std::fprintf(stderr, "connected\n");
     if (!ReadUntil({"\"event\":\"hello\"", "\"program\":\"sonvik\""})) {
         return Fail("no hello"), 1;
     }
-    if (g_received.find("\"state\":\"found\"") == std::string::npos &&
+    // The hello names the dongle once it is found and brought up to date; else an event will.
+    if (g_lastLine.find("\"dongle\":{") == std::string::npos &&
         !ReadUntil({"\"event\":\"dongle\"", "\"state\":\"found\""})) {
         return Fail("no dongle"), 1;
     }

@@ -7,7 +7,17 @@ program=$2
 pipe="sonvik-test-$$"
 wine "$program" --simulate --control="$pipe" &
 pid=$!
+# --list names the pipe beside the dongle it holds.
+listed=no
+for _ in $(seq 30); do
+    if wine "$program" --simulate --list | tr -d '\r' | grep -F >/dev/null "control \\\\.\\pipe\\$pipe"; then
+        listed=yes
+        break
+    fi
+    sleep 0.5
+done
 status=0
+[ "$listed" = yes ] || { echo "--list does not show the pipe" >&2; status=1; }
 wine "$client" "\\\\.\\pipe\\$pipe" || status=$?
 # The client ends the program with quit; it must end by itself, and as a success.
 for _ in $(seq 100); do
