@@ -8,7 +8,11 @@ import os
 
 import pytest
 
-LIBRARY = os.path.join(os.path.dirname(__file__), "..", "..", "scenarios")
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The scenario library: beside the source tree's python folder, or the installed examples'.
+LIBRARY = next((folder for folder in (os.path.join(HERE, "..", "..", "scenarios"),
+                                      os.path.join(HERE, ".."), os.path.join(HERE, "..", "scenarios"))
+                if os.path.exists(os.path.join(folder, "held_and_resumed.txt"))), HERE)
 
 
 def needs_simulated_unit(sonvik):

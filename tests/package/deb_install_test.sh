@@ -78,4 +78,14 @@ in_root sonvik --simulate --trace /tmp/run.pcapng --run "$scenario" >/dev/null 2
 decoded=$(in_root tshark -r /tmp/run.pcapng -Y 'sonvik.hf_request == 0' 2>/dev/null | wc -l)
 [ "$decoded" -ge 1 ] || fail "the installed tshark did not decode the trace with the installed dissector"
 
-echo "installed in a fresh Debian 12 root: $(in_root sonvik --version), $verdict, rule for $vendor:$product, the dissector loaded by tshark"
+# Debian's python3 imports the installed client, which drives the installed program.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3 >>build-debootstrap/install.log 2>&1 ||
+    { tail -n 20 build-debootstrap/install.log >&2; fail "apt-get install python3 failed"; }
+fields=$(in_root python3 -c 'import sonvik
+with sonvik.Sonvik.launch() as phone:
+    phone.press("PlaceIncomingCall")
+    phone.expect_panel("call", "Incoming Call")
+    print(phone.panel()["call"])' 2>&1) || fail "the installed Python client failed: $fields"
+[ "$(echo "$fields" | tail -n 1)" = "Incoming Call" ] || fail "the installed Python client saw: $fields"
+
+echo "installed in a fresh Debian 12 root: $(in_root sonvik --version), $verdict, rule for $vendor:$product, the dissector loaded by tshark, the Python client driving it"

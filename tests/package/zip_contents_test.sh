@@ -8,7 +8,9 @@ cd "$(dirname "$0")/../.."
 
 folder=sonvik-$2-windows-x64
 listing=$(unzip -Z1 "$1")
-expected=("$folder/sonvik.exe" "$folder/README.txt" "$folder/LICENSE.txt" "$folder/sonvik.lua")
+expected=("$folder/sonvik.exe" "$folder/README.txt" "$folder/LICENSE.txt" "$folder/sonvik.lua"
+    "$folder/python/sonvik/__init__.py" "$folder/python/sonvik/client.py"
+    "$folder/python/sonvik/pytest_plugin.py" "$folder/python/examples/test_library.py")
 for file in scenarios/*; do
     expected+=("$folder/$file")
 done
