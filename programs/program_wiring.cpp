@@ -185,9 +185,14 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
     if (options.bConsole) {
         console.EchoOutputReports();
     }
-    if (options.bConsole || pStreamControl) {
-        pDlg->m_onWindowOpened = [&] { pReader->Start(); };
-    }
+    pDlg->m_onWindowOpened = [&] {
+        if (options.bConsole || pStreamControl) {
+            pReader->Start();
+        }
+        if (pServer) {
+            pServer->Start();
+        }
+    };
     const auto stopGuard = m_host.StopOnSignals([&] { pDlg->CloseWindow(); });
     const bool bOpened = RunModalSession(m_app, *pDlg);
     pReader->Stop();  // before the console and the panel object go

@@ -147,15 +147,21 @@ std::unique_ptr<CUnixSocketServer> CUnixSocketServer::Listen(CControlHub& hub,
 }
 
 CUnixSocketServer::CUnixSocketServer(CControlHub& hub, int fdListen, int fdWake, std::string path)
-    : m_hub(hub), m_fdListen(fdListen), m_fdWake(fdWake), m_path(std::move(path)) {
-    m_thread = std::thread([this] { Serve(); });
+    : m_hub(hub), m_fdListen(fdListen), m_fdWake(fdWake), m_path(std::move(path)) {}
+
+void CUnixSocketServer::Start() {
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this] { Serve(); });
+    }
 }
 
 CUnixSocketServer::~CUnixSocketServer() {
     m_bStop.store(true, std::memory_order_release);
     const std::uint64_t nOne = 1;
     [[maybe_unused]] const auto nWritten = write(m_fdWake, &nOne, sizeof nOne);
-    m_thread.join();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
     for (const auto& pClient : m_clients) {
         FlushAndClose(*pClient);
     }

@@ -25,6 +25,7 @@ class CUnixSocketServer final : public IControlServer {
     CUnixSocketServer(const CUnixSocketServer&) = delete;
     CUnixSocketServer& operator=(const CUnixSocketServer&) = delete;
 
+    void Start() override;
     std::string Endpoint() const override { return m_path; }
 
   private:

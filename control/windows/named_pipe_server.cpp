@@ -190,7 +190,12 @@ CNamedPipeServer::CNamedPipeServer(CControlHub& hub, std::string name, HANDLE hF
       m_hPipe(hFirstPipe),
       m_hStop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     WriteInstanceFile(m_name);
-    m_acceptThread = std::thread([this] { Accept(); });
+}
+
+void CNamedPipeServer::Start() {
+    if (!m_acceptThread.joinable()) {
+        m_acceptThread = std::thread([this] { Accept(); });
+    }
 }
 
 CNamedPipeServer::~CNamedPipeServer() {
@@ -202,7 +207,11 @@ CNamedPipeServer::~CNamedPipeServer() {
         }
     }
     SetEvent(m_hStop);
-    m_acceptThread.join();
+    if (m_acceptThread.joinable()) {
+        m_acceptThread.join();
+    } else if (m_hPipe != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_hPipe);
+    }
     for (const auto& pClient : m_clients) {
         pClient->thread.join();
         CloseHandle(pClient->hWake);

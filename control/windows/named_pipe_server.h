@@ -26,6 +26,7 @@ class CNamedPipeServer final : public IControlServer {
     CNamedPipeServer(const CNamedPipeServer&) = delete;
     CNamedPipeServer& operator=(const CNamedPipeServer&) = delete;
 
+    void Start() override;
     std::string Endpoint() const override { return m_name; }
 
   private:

@@ -128,8 +128,15 @@ CLogPane::CLogPane(CPanelWindow& window, CTrafficLog& log, IWindowActions& actio
     m_pView->setContextMenuPolicy(Qt::ActionsContextMenu);
     // A plain event, which Qt deletes on the window's thread: no functor object of ours is
     // shared between the two threads.
-    m_log.SetPendingNotice(
-        [this] { QCoreApplication::postEvent(this, new QEvent(PendingEvent())); });
+    m_log.SetPendingNotice([this] {
+        auto* pEvent = new QEvent(PendingEvent());
+        {
+            // Qt hands the event over through futexes the sanitizers cannot see; this lock, taken
+            // again before the event is read, shows them the hand-over.
+            std::lock_guard lock(m_handOverMutex);
+        }
+        QCoreApplication::postEvent(this, pEvent);
+    });
     TakePending();
     ApplyLogShown();
 }
@@ -144,6 +151,7 @@ QEvent::Type CLogPane::PendingEvent() {
 }
 
 void CLogPane::customEvent(QEvent* pEvent) {
+    { std::lock_guard lock(m_handOverMutex); }
     if (pEvent->type() == PendingEvent()) {
         OnPending();
     }

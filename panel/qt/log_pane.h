@@ -5,6 +5,7 @@
 #include <QObject>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "panel/log_pane.h"
 
@@ -67,6 +68,7 @@ class CLogPane : public QObject {
     QLabel* m_pStatus;
     std::map<int, QPushButton*> m_buttons;
     bool m_bFramePending = false;
+    std::mutex m_handOverMutex;  // see the pending notice
 };
 
 }  // namespace sonvik::qt

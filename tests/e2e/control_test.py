@@ -41,6 +41,8 @@ def program(runtime):
         assert time.monotonic() < deadline, "no socket"
         time.sleep(0.05)
     process.socket_path = path
+    with Sonvik.connect(path) as first:
+        first.wait_for_dongle()  # found and brought up to date: the tests start from there
     yield process
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -169,8 +171,13 @@ def test_a_client_that_never_reads_holds_up_nobody_and_is_told_what_it_lost(prog
             driver.panel()
             slowest = max(slowest, time.monotonic() - started)
         grown = rss_kb(program.pid) - start_rss
+        # A report the simulated dongle had no room for is refused to the driver, not sent.
+        refused = sum(1 for e in driver._events if e.get("event") == "error")
     assert slowest < 10.0, "a request waited %.1f s behind the stuck client" % slowest
-    assert grown < 64 * 1024, "the program grew by %d kB" % grown
+    # A sanitizer's shadow memory grows with what the program touches: only the plain build's
+    # figure says the outboxes are bounded.
+    bound = 64 if not os.environ.get("SONVIK_SANITIZE") else 512
+    assert grown < bound * 1024, "the program grew by %d kB" % grown
     # Every input report reached it, or is counted in what it was told it lost.
     # (The worker may still be reading the last of them: the stream is read until it is quiet.)
     stuck.settimeout(2)
@@ -183,11 +190,13 @@ def test_a_client_that_never_reads_holds_up_nobody_and_is_told_what_it_lost(prog
     except socket.timeout:
         pass
     assert lost > 0
-    assert heard + lost >= ROUNDS * 1000
+    assert heard + lost >= ROUNDS * 1000 - refused
     stuck.close()
 
 
 def test_a_hundred_connects_and_clients_killed_mid_line(program):
+    with Sonvik.connect(program.socket_path) as client:
+        client.panel()  # the program is up: what it holds from here on is its steady state
     fds = len(os.listdir("/proc/%d/fd" % program.pid))
     for i in range(100):
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
