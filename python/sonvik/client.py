@@ -49,49 +49,48 @@ def _read_hello(path, timeout):
     return json.loads(data.split(b"\n", 1)[0])
 
 
+def _files_ending(folder, suffix):
+    try:
+        names = sorted(os.listdir(folder))
+    except OSError:
+        return []
+    return [os.path.join(folder, name) for name in names if name.endswith(suffix)]
+
+
 def instances(timeout=1.0):
-    """This user's running Sonviks with a control socket: a list of dicts with "endpoint" and
+    """This user's running Sonviks with a control endpoint: a list of dicts with "endpoint" and
     "dongle" (the hello's dongle, or None)."""
-    if os.name == "nt":
-        return _windows_instances()
-    folder = _socket_folder()
     found = []
-    try:
-        names = sorted(os.listdir(folder))
-    except OSError:
-        return found
-    for name in names:
-        if not name.endswith(".sock"):
-            continue
-        path = os.path.join(folder, name)
+    for endpoint, read_hello in _endpoints(timeout):
         try:
-            hello = _read_hello(path, timeout)
+            hello = read_hello()
         except (OSError, ValueError):
             continue  # left by a Sonvik that ended
-        found.append({"endpoint": path, "dongle": hello.get("dongle")})
+        found.append({"endpoint": endpoint, "dongle": hello.get("dongle")})
     return found
 
 
-def _windows_instances():
-    """Each running sonvik.exe leaves its pipe's name in %LOCALAPPDATA%\\sonvik\\control."""
+def _endpoints(timeout):
+    """Each endpoint, with how to read its hello. On Windows each running sonvik.exe leaves its
+    pipe's name in %LOCALAPPDATA%\\sonvik\\control, as Wine cannot list pipes."""
+    if os.name != "nt":
+        return [(path, lambda path=path: _read_hello(path, timeout))
+                for path in _files_ending(_socket_folder(), ".sock")]
     folder = os.path.join(os.environ.get("LOCALAPPDATA", ""), "sonvik", "control")
-    found = []
-    try:
-        names = sorted(os.listdir(folder))
-    except OSError:
-        return found
-    for name in names:
-        if not name.endswith(".pipe"):
-            continue
+    endpoints = []
+    for path in _files_ending(folder, ".pipe"):
         try:
-            with open(os.path.join(folder, name), encoding="utf-8") as file:
+            with open(path, encoding="utf-8") as file:
                 pipe_name = file.read().strip()
-            with open(pipe_name, "r+b", buffering=0) as pipe:
-                hello = json.loads(pipe.readline())
-        except (OSError, ValueError):
-            continue  # left by a Sonvik that ended
-        found.append({"endpoint": pipe_name, "dongle": hello.get("dongle")})
-    return found
+        except OSError:
+            continue
+        endpoints.append((pipe_name, lambda name=pipe_name: _read_pipe_hello(name)))
+    return endpoints
+
+
+def _read_pipe_hello(name):
+    with open(name, "r+b", buffering=0) as pipe:
+        return json.loads(pipe.readline())
 
 
 def _bytes_text(data):
