@@ -185,7 +185,11 @@ int CProgramWiring::RunPanel(CTraceFiles& traces, std::span<const std::string_vi
     if (options.bConsole) {
         console.EchoOutputReports();
     }
-    pDlg->m_onWindowOpened = [&] {
+    // Whoever listened for the window already (a platform's program, a test) still hears it.
+    pDlg->m_onWindowOpened = [&, opened = std::move(pDlg->m_onWindowOpened)] {
+        if (opened) {
+            opened();
+        }
         if (options.bConsole || pStreamControl) {
             pReader->Start();
         }
