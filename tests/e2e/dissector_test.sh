@@ -171,6 +171,40 @@ shark -r malformed.pcapng -V >malformed.txt
 [ "$(shark -r malformed.pcapng -Y 'sonvik.undefined' | wc -l)" -eq 3 ] || fail "not 3 undefined codes"
 echo "malformed reports: flagged, no Lua error"
 
+# A usbmon capture that missed the device descriptors (begun after the devices were plugged in):
+# the dongle's input report, its output report on the interrupt OUT endpoint and as Set_Report
+# are found by their shape; a keyboard's and a mouse's reports, though they begin with 2, are not.
+python3 - <<'PY'
+import struct
+
+def usbmon(urb, kind, transfer, endpoint, device, data, setup=None):
+    header = struct.pack("<QBBBBHbb", urb, ord(kind), transfer, endpoint, device, 1,
+                         0 if setup else ord("-"), 0)
+    header += struct.pack("<qiiII", 1_800_000_000 + urb, 0, 0 if kind == "C" else -115, len(data),
+                          len(data))
+    header += (setup or bytes(8)) + struct.pack("<iiII", 8 if transfer == 1 else 0, 0, 0, 0)
+    record = header + data
+    return struct.pack("<IIII", 1_800_000_000 + urb, 0, len(record), len(record)) + record
+
+report = lambda *b: bytes(b) + bytes(19 - len(b))
+capture = struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 220)  # pcap, usbmon (220)
+capture += usbmon(1, "C", 1, 0x81, 3, bytes([2, 0, 4, 0, 0, 0, 0, 0]))  # keyboard: Shift+A
+capture += usbmon(2, "C", 1, 0x81, 4, bytes([2, 5, 0xFD, 0]))  # mouse: right button, moving
+capture += usbmon(3, "C", 1, 0x81, 5, report(2, 1, 0))  # the dongle: HfAnswer
+capture += usbmon(4, "S", 1, 0x02, 5, report(2, 2, 3))  # the host, interrupt OUT: ActiveCall
+capture += usbmon(5, "S", 2, 0x00, 5, report(2, 2, 1, 0x81, 5, 0x22, 0x31, 0x32, 0x33, 0x22),
+                  setup=bytes([0x21, 0x09, 0x02, 0x02, 0, 0, 19, 0]))  # as Set_Report
+capture += usbmon(6, "S", 2, 0x00, 5, bytes([2, 0, 0]),
+                  setup=bytes([0x21, 0x09, 0x02, 0x02, 0, 0, 3, 0]))  # not 19 bytes
+open("no-descriptors.pcap", "wb").write(capture)
+PY
+shark -r no-descriptors.pcap -Y sonvik -T fields -e frame.number -e sonvik.direction -e _ws.col.Info \
+    >no-descriptors.txt
+printf '%s\n' $'3\tdongle to host\tHandsFreeRequest HfAnswer' $'4\thost to dongle\tCallStatus ActiveCall' \
+    $'5\thost to dongle\tCallStatus IncomingCall "123"' >no-descriptors.expected
+diff no-descriptors.expected no-descriptors.txt >&2 || fail "the capture without descriptors was misread"
+echo "a USB capture without descriptors: the dongle's three kinds of report found, the keyboard's and mouse's left"
+
 # Killed in the middle of a run: every packet written is whole.
 "$@" --simulate --trace killed.pcapng --run "$source/tests/scenario/waits_long.txt" >/dev/null 2>&1 &
 pid=$!
