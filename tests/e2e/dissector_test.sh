@@ -57,6 +57,11 @@ for pair in "in 0x00000001" "out 0x00000002" "note "; do
     have=$(grep -c "^$flags\$" directions.txt || true)
     [ "$want" -eq "$have" ] || fail "$kind: $want lines, $have packets with direction '$flags'"
 done
+# Who sent each report, in the Source and Destination columns.
+shark -r lib.pcapng -T fields -e _ws.col.Source -e _ws.col.Destination >ends.txt
+paste -d ' ' directions.txt ends.txt | sort | uniq -c | awk '{ print $2, $3, $4 }' >ends.seen
+printf '%s\n' '0x00000001 dongle host' '0x00000002 host dongle' >ends.expected
+grep -v '^ *$' ends.seen | diff ends.expected - >&2 || fail "the Source and Destination columns"
 # Times are wall-clock: the first packet within a minute of the run's start.
 first=$(tshark -r lib.pcapng -c 1 -T fields -e frame.time_epoch 2>/dev/null)
 awk -v f="$first" -v s="$started" 'BEGIN { exit !(f >= s - 1 && f <= s + 60) }' ||
