@@ -29,6 +29,11 @@ if [ -z "$wine" ]; then
     run "$@" --simulate --trace /dev/full --run pass.txt
     expect 2 "sonvik: the trace file '/dev/full' cannot be written: No space left on device"
     [ "$(grep -c 'cannot be written' err.txt)" -eq 1 ] || fail "the trace's failure said more than once"
+    # A recording is written when the program ends: its failure is the run's.
+    status=0
+    printf 'press AnswerCall\nquit\n' | "$@" --simulate --console --record /dev/full >out.txt 2>err.txt ||
+        status=$?
+    expect 2 "/dev/full cannot be written: No space left on device"
     echo "unwritable result files: status 2 with the reason"
 
     # A reader that goes away: every file still runs and the JUnit file counts all three.
