@@ -53,6 +53,7 @@ CTrafficLog::Change CTrafficLog::TakePending() {
     }
     Change change;
     const bool bHadDropped = m_nDropped > 0;
+    change.bDroppedLineBefore = bHadDropped;
     m_nDropped += nPendingDropped;
     change.nAdded = pending.size();
     for (TrafficEntry& entry : pending) {
@@ -69,6 +70,17 @@ CTrafficLog::Change CTrafficLog::TakePending() {
     }
     change.bDroppedLineAdded = !bHadDropped && m_nDropped > 0;
     return change;
+}
+
+std::optional<std::size_t> CTrafficLog::Change::RowAfter(std::size_t nRowBefore) const {
+    if (bDroppedLineBefore && nRowBefore == 0) {
+        return 0;  // the dropped line stays first
+    }
+    const std::size_t nLine = nRowBefore - (bDroppedLineBefore ? 1 : 0);
+    if (nLine < nRemoved) {
+        return std::nullopt;
+    }
+    return nLine - nRemoved + (bDroppedLineBefore || bDroppedLineAdded ? 1 : 0);
 }
 
 std::size_t CTrafficLog::PendingCount() {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ class CTrafficLog : public IReportTrace {
         std::size_t nAdded = 0;    // lines added at the end
         std::size_t nRemoved = 0;  // lines gone from the start, the dropped line not counted
         bool bDroppedLineAdded = false;
+        bool bDroppedLineBefore = false;  // the window showed a dropped line before the change
+
+        // Where a row the window showed before the change is now, so that a selection stays
+        // with its lines; none for a line that went.
+        std::optional<std::size_t> RowAfter(std::size_t nRowBefore) const;
     };
     Change TakePending();
     // How many events wait for the window; never more than kHeldLines.

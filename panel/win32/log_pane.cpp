@@ -109,10 +109,15 @@ void CLogPane::TakePending() {
     const bool bFollow = nTop + ListView_GetCountPerPage(m_hList) >= static_cast<int>(m_nRows);
     const CTrafficLog::Change change = m_log.TakePending();
     const std::size_t nRows = m_log.LineCount();
-    if (nRows != m_nRows || change.nRemoved > 0 || change.bDroppedLineAdded) {
+    const bool bRowsMoved = change.nRemoved > 0 || change.bDroppedLineAdded;
+    const Selection selection = bRowsMoved ? CurrentSelection() : Selection{};
+    if (nRows != m_nRows || bRowsMoved) {
         m_nRows = nRows;
         ListView_SetItemCountEx(m_hList, static_cast<int>(nRows), LVSICF_NOSCROLL);
         InvalidateRect(m_hList, nullptr, FALSE);
+    }
+    if (!selection.rows.empty() || selection.nFocus >= 0) {
+        MoveSelection(selection, change);
     }
     if (nRows > 0 && bFollow) {
         ListView_EnsureVisible(m_hList, static_cast<int>(nRows) - 1, FALSE);
@@ -125,6 +130,33 @@ void CLogPane::TakePending() {
                         (nWanted - ListView_GetTopIndex(m_hList)) * (item.bottom - item.top));
     }
     UpdateState();
+}
+
+CLogPane::Selection CLogPane::CurrentSelection() const {
+    Selection selection;
+    for (int nRow = ListView_GetNextItem(m_hList, -1, LVNI_SELECTED); nRow >= 0;
+         nRow = ListView_GetNextItem(m_hList, nRow, LVNI_SELECTED)) {
+        selection.rows.push_back(nRow);
+    }
+    selection.nFocus = ListView_GetNextItem(m_hList, -1, LVNI_FOCUSED);
+    return selection;
+}
+
+// An owner-data list keeps its selection by row number: when old lines go from the top, the
+// selection would slide onto other lines. It is put back on its own lines; a line that went
+// leaves it.
+void CLogPane::MoveSelection(const Selection& selection, const CTrafficLog::Change& change) {
+    ListView_SetItemState(m_hList, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (const int nRow : selection.rows) {
+        if (const auto after = change.RowAfter(static_cast<std::size_t>(nRow))) {
+            ListView_SetItemState(m_hList, static_cast<int>(*after), LVIS_SELECTED, LVIS_SELECTED);
+        }
+    }
+    if (selection.nFocus >= 0) {
+        if (const auto after = change.RowAfter(static_cast<std::size_t>(selection.nFocus))) {
+            ListView_SetItemState(m_hList, static_cast<int>(*after), LVIS_FOCUSED, LVIS_FOCUSED);
+        }
+    }
 }
 
 void CLogPane::UpdateState() {

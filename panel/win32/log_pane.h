@@ -37,6 +37,13 @@ class CLogPane {
 
   private:
     void TakePending();
+    // The selected and focused rows, as the list keeps them by row number.
+    struct Selection {
+        std::vector<int> rows;
+        int nFocus = -1;
+    };
+    Selection CurrentSelection() const;
+    void MoveSelection(const Selection& selection, const CTrafficLog::Change& change);
     void UpdateState();
     void ApplyLogShown();
     std::vector<std::string> ChooseFiles(LogAction action);

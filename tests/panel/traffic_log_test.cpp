@@ -2,7 +2,9 @@
 // and what it is told to redraw.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "panel/log_pane.h"
 #include "panel/traffic_log.h"
@@ -63,6 +65,44 @@ TEST(TrafficLog, EachTakeTellsTheLinesGoneFromTheStartAndTheLinesAdded) {
         EXPECT_EQ(change.bDroppedLineAdded, c.bDroppedLineAdded);
         EXPECT_TRUE(log.LineText(log.LineCount() - 1)
                         .ends_with(" note " + std::to_string(c.nShown + c.nPosted)));
+    }
+}
+
+// A selection stays with its lines: each row shown before a take is found again by its text, or
+// is gone with its line.
+TEST(TrafficLog, EachRowShownBeforeATakeIsFoundAgainWithItsLine) {
+    const struct {
+        int nShown;
+        int nPosted;
+    } cases[] = {{5, 3}, {9'998, 5}, {10'000, 1}, {10'003, 2}, {10'000, 10'000}};
+    for (const auto& c : cases) {
+        CTrafficLog log(std::chrono::steady_clock::now());
+        PostNotes(log, 1, c.nShown);
+        log.TakePending();
+        std::vector<std::string> before;
+        for (std::size_t nRow = 0; nRow < log.LineCount(); ++nRow) {
+            before.push_back(log.LineText(nRow));
+        }
+        PostNotes(log, c.nShown + 1, c.nShown + c.nPosted);
+        const CTrafficLog::Change change = log.TakePending();
+        SCOPED_TRACE(std::to_string(c.nShown) + " shown, " + std::to_string(c.nPosted) + " posted");
+        std::size_t nKept = 0;
+        for (std::size_t nRow = 0; nRow < before.size(); ++nRow) {
+            const std::optional<std::size_t> after = change.RowAfter(nRow);
+            if (!after) {
+                continue;
+            }
+            ++nKept;
+            ASSERT_LT(*after, log.LineCount()) << nRow;
+            if (before[nRow].starts_with("... ")) {
+                EXPECT_EQ(*after, 0u);
+            } else {
+                EXPECT_EQ(log.LineText(*after), before[nRow]) << nRow;
+            }
+        }
+        // Every line still held was found; the dropped line is found when it was shown.
+        const std::size_t nHeldBefore = before.size() - (change.bDroppedLineBefore ? 1 : 0);
+        EXPECT_EQ(nKept, nHeldBefore - change.nRemoved + (change.bDroppedLineBefore ? 1 : 0));
     }
 }
 
