@@ -101,6 +101,20 @@ std::string StoreFile(std::string_view name, std::string_view value,
     return {};
 }
 
+// One trace of each kind: a second of the same kind would silently take the first one's place.
+std::string StoreTrace(CommandLine& options, std::string_view value) {
+    const bool bPcapng = IsPcapngTraceName(value);
+    std::optional<std::string>& file = bPcapng ? options.pcapngTraceFile : options.traceFile;
+    if (file) {
+        std::string error = "--trace ";
+        error.append(value).append(": a ").append(bPcapng ? "pcapng" : "text");
+        return error.append(" trace is given already (")
+            .append(*file)
+            .append("); one of each may be given");
+    }
+    return StoreFile("--trace", value, file);
+}
+
 std::string AddFile(std::string_view name, std::string_view value,
                     std::vector<std::string>& files) {
     std::optional<std::string> file;
@@ -124,10 +138,7 @@ constexpr OptionRow kOptions[] = {
      "written as pcapng, for Wireshark; one of each may be given",
      "append a timed trace of every report to FILE; FILE.pcapng is\nwritten as pcapng, for "
      "Wireshark; one of each may be given",
-     false, true,
-     [](CommandLine& o, std::string_view v) {
-         return StoreFile("--trace", v, IsPcapngTraceName(v) ? o.pcapngTraceFile : o.traceFile);
-     }},
+     false, true, [](CommandLine& o, std::string_view v) { return StoreTrace(o, v); }},
     {"--console", "", "also take commands on standard input", "", false, false,
      [](CommandLine& o, std::string_view) { return (o.bConsole = true, std::string()); }},
     {"--run", "FILE",

@@ -27,8 +27,16 @@ TEST(CommandLine, ReadsIdsInHexOrDecimalAndTheFlags) {
     EXPECT_FALSE(none.vendorId || none.productId || none.traceFile);
 
     CommandLine traced;
-    ASSERT_TRUE(Parse({"--trace", "-", "--trace=run 1.trace"}, traced, error)) << error;
-    EXPECT_EQ(traced.traceFile, "run 1.trace");  // the last one counts
+    ASSERT_TRUE(Parse({"--trace=run 1.trace"}, traced, error)) << error;
+    EXPECT_EQ(traced.traceFile, "run 1.trace");
+
+    // A second trace of one kind would take the first one's place: it is refused, named.
+    for (const auto& [first, second] : {std::pair{"-", "b.trace"}, {"a.pcapng", "b.PCAPNG"}}) {
+        CommandLine twice;
+        EXPECT_FALSE(Parse({"--trace", first, "--trace", second}, twice, error));
+        EXPECT_NE(error.find(second), std::string::npos) << error;
+        EXPECT_NE(error.find(first), std::string::npos) << error;
+    }
 }
 
 TEST(CommandLine, ReadsScenarioRunsAndTheDongleChoice) {
