@@ -92,6 +92,21 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t nMaxBytes, std::
     return ReadResult::Read;
 }
 
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t nBytes) {
+    std::error_code status;
+    if (!fs::is_regular_file(PathOf(path), status)) {
+        return std::nullopt;
+    }
+    std::ifstream stream(PathOf(path), std::ios::binary);
+    std::string text(nBytes, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(nBytes));
+    if (stream.bad() || !stream.is_open()) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+    return text;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error) {
     const auto [target, written, bReplace] = PlaceOfWrite(path);
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ enum class ReadResult { Read, Missing, Failed };
 // end. Missing: no such file.
 ReadResult ReadRegularFile(const std::string& path, std::size_t nMaxBytes, std::string& text,
                            std::string& error);
+
+// The first nBytes of a regular file (fewer if it is shorter); none when there is no such file
+// or it is not a regular file or cannot be read. Nothing else is read.
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t nBytes);
 
 // Replaces a file's contents whole: written beside it and renamed into place, so that a run
 // killed meanwhile leaves the previous file as it was. A path that names something other than a

@@ -12,6 +12,9 @@ namespace sonvik {
 inline constexpr std::uint16_t kUpperPduLinkType = 252;
 inline constexpr std::string_view kSonvikDissectorName = "sonvik";
 
+// How every pcapng file (its first section header's block type) begins, in either byte order.
+inline constexpr std::string_view kPcapngFileStart{"\x0A\x0D\x0D\x0A", 4};
+
 enum class PacketDirection : std::uint32_t { kNone = 0, kInbound = 1, kOutbound = 2 };
 
 // The section header: the program that wrote the file (shb_userappl).

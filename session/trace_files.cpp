@@ -1,5 +1,7 @@
 #include "session/trace_files.h"
 
+#include "common/file_io.h"
+#include "session/pcapng_blocks.h"
 #include "session/pcapng_trace_writer.h"
 
 namespace sonvik {
@@ -7,6 +9,13 @@ namespace sonvik {
 namespace {
 
 const ProgramClock::time_point kProgramStart = ProgramClock::now();
+
+// A pcapng trace is appended as a section of its own, which a file already pcapng (or empty, or
+// none yet) takes; anything else would be a file that no reader opens.
+bool AppendsAsPcapng(const std::string& path) {
+    const std::optional<std::string> start = ReadFileStart(path, kPcapngFileStart.size());
+    return !start || start->empty() || *start == kPcapngFileStart;
+}
 
 }  // namespace
 
@@ -39,6 +48,12 @@ std::optional<CTraceFiles::TraceFile> CTraceFiles::OpenTraceFile(const std::stri
                                                                  const SayFailure& sayFailure,
                                                                  std::string& error) {
     const bool bPcapng = IsPcapngTraceName(path);
+    if (bPcapng && !AppendsAsPcapng(path)) {
+        error = "the trace file '" + EscapeUnprintable(path) +
+                "' is not pcapng: a pcapng trace appended to it would not open in Wireshark; "
+                "name another";
+        return std::nullopt;
+    }
     std::FILE* pFile = openFile(path, bPcapng, error);
     if (pFile == nullptr) {
         return std::nullopt;

@@ -96,6 +96,20 @@ wait "$holder" 2>/dev/null || true
 grep -q 'is being written by another Sonvik' err.txt out.txt || fail "no reason: $(cat err.txt out.txt)"
 echo "trace: a wall-clock start, one writer"
 
+# A pcapng trace is appended as a section of its own: onto a pcapng file, never onto anything
+# else, which would then open nowhere; the file is left as it was.
+run "$@" --simulate --trace again.pcapng --run pass.txt
+run "$@" --simulate --trace again.pcapng --run pass.txt
+[ "$status" -eq 0 ] || fail "a second run appending to a pcapng trace: status $status"
+[ "$(tshark -r again.pcapng -T fields -e frame.comment 2>/dev/null | grep -cx end)" -eq 2 ] || fail "again.pcapng: not both runs"
+echo "a text trace, not pcapng" >text.pcapng
+run "$@" --simulate --trace text.pcapng --run pass.txt
+[ "$status" -eq 2 ] || fail "a pcapng trace onto a text file: status $status"
+grep -q "the trace file 'text.pcapng' is not pcapng: .* would not open in Wireshark; name another$" err.txt ||
+    fail "no reason: $(cat err.txt)"
+[ "$(cat text.pcapng)" = "a text trace, not pcapng" ] || fail "text.pcapng was changed"
+echo "pcapng trace: appended to pcapng only"
+
 # Standard output that cannot take what is written (a full disk) fails the run, on both
 # platforms; the Linux program says why.
 for args in "--help" "--version" "--simulate --list" "--simulate --run pass.txt"; do
