@@ -107,6 +107,11 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t nB
     return text;
 }
 
+bool IsSameFile(const std::string& first, const std::string& second) {
+    std::error_code status;
+    return fs::equivalent(PathOf(first), PathOf(second), status) && !status;
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view text, std::string& error) {
     const auto [target, written, bReplace] = PlaceOfWrite(path);
     {

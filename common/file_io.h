@@ -22,6 +22,9 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t nMaxBytes, std::
 // or it is not a regular file or cannot be read. Nothing else is read.
 std::optional<std::string> ReadFileStart(const std::string& path, std::size_t nBytes);
 
+// Whether the two paths name one existing file (through links, or written two ways).
+bool IsSameFile(const std::string& first, const std::string& second);
+
 // Replaces a file's contents whole: written beside it and renamed into place, so that a run
 // killed meanwhile leaves the previous file as it was. A path that names something other than a
 // regular file (a device, a FIFO) is written to directly. Every write and the close are checked.

@@ -1,6 +1,10 @@
 #include "session/program_start.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/file_io.h"
 
@@ -22,6 +26,42 @@ ProgramStart Stop(int nExitCode, std::string message) {
     start.bError = nExitCode != 0;
     start.message = start.bError ? EscapeUnprintable(message) : std::move(message);
     return start;
+}
+
+// A file the run reads that it would also write: a typo such as --junit a.txt --run a.txt would
+// replace the scenario file, or --convert t.trace t.trace the trace, with no way back.
+std::string ReadAndWritten(const CommandLine& options) {
+    std::vector<std::pair<std::string_view, const std::string*>> read;
+    for (const std::string& file : options.runFiles) {
+        read.emplace_back("--run", &file);
+    }
+    if (!options.convertFiles.empty()) {
+        read.emplace_back("--convert", &options.convertFiles.front());
+    }
+    const std::pair<std::string_view, const std::optional<std::string>*> written[] = {
+        {"--trace", &options.traceFile},
+        {"--trace", &options.pcapngTraceFile},
+        {"--junit", &options.junitFile},
+        {"--record", &options.recordFile},
+    };
+    std::vector<std::pair<std::string_view, const std::string*>> writes;
+    for (const auto& [name, pFile] : written) {
+        if (*pFile && **pFile != "-") {
+            writes.emplace_back(name, &**pFile);
+        }
+    }
+    if (options.convertFiles.size() == 2) {
+        writes.emplace_back("--convert", &options.convertFiles.back());
+    }
+    for (const auto& [readName, pRead] : read) {
+        for (const auto& [writeName, pWritten] : writes) {
+            if (IsSameFile(*pRead, *pWritten)) {
+                return *pWritten + ": read as " + std::string(readName) + " and written as " +
+                       std::string(writeName) + "; name another";
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -50,6 +90,9 @@ ProgramStart ReadProgramStart(std::span<const std::string_view> args,
     }
     if (start.options.bVersion) {
         return Stop(0, VersionText());
+    }
+    if (error = ReadAndWritten(start.options); !error.empty()) {
+        return Stop(kUsageError, error);
     }
     ConfigFile config;
     if (readConfig && !readConfig(start.options, config, error)) {
