@@ -1,6 +1,7 @@
 #include "scenario/session_recorder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/file_io.h"
 #include "common/utf8_text.h"
@@ -8,6 +9,7 @@
 #include "panel/panel_fields.h"
 #include "panel/panel_layout.h"
 #include "panel/state_texts.h"
+#include "protocol/dongle_event.h"
 #include "protocol/host_commands.h"
 #include "scenario/scenario_file.h"
 
@@ -116,6 +118,7 @@ void CSessionRecorder::Start(IDialogPanel& panel, std::vector<std::string> heade
     m_bStepsBegun = false;
     m_bInSynchronisation = false;
     m_bReplugged = false;
+    m_foundAt.reset();
     m_recordedFields.clear();
     m_recordedSettings = StartSettings();
     m_stepStart = m_clock();
@@ -167,7 +170,7 @@ void CSessionRecorder::OnInputReport(const DongleReport& report) {
         return;
     }
     const TimePoint now = m_clock();
-    if (IsAnswerToTheSynchronisation(now)) {
+    if (IsAnswerToTheSynchronisation(report, now)) {
         return;
     }
     const auto seen = now - m_stepStart;  // how long the unit took since the last step
@@ -199,9 +202,11 @@ void CSessionRecorder::OnNote(std::string_view text) {
         if (m_dongle.empty()) {
             m_dongle = EscapeUnprintable(text.substr(kFound.size()));
         }
+        m_foundAt = m_clock();
+        m_bLinkAnswered = false;
+        m_bAudioAnswered = false;
         if (!m_bStepsBegun) {
             m_bInSynchronisation = true;  // every run does it before its first step
-            m_foundAt = m_clock();
             return;
         }
         WriteFieldChanges();
@@ -217,13 +222,21 @@ void CSessionRecorder::OnNote(std::string_view text) {
     }
 }
 
-// A real unit answers the synchronisation at once (its link state, its audio): that is every
-// run's, before its first step, and a run does not match it. A unit's own first action comes
-// later, once someone acts.
-bool CSessionRecorder::IsAnswerToTheSynchronisation(TimePoint now) const {
+// A real unit answers each synchronisation at once with its link state and its audio state.
+// Every run gets that answer, before or after its first step as the timing falls, so a run
+// cannot match it: it is not recorded. Within 2 s of the dongle being found, that is whatever
+// comes before the first step, and the first link and audio state reports even after one. A
+// unit's own first action comes later, once someone acts.
+bool CSessionRecorder::IsAnswerToTheSynchronisation(const DongleReport& report, TimePoint now) {
     constexpr std::chrono::milliseconds kAnswerTime{2000};
-    return !m_bSimulatedUnit && !m_bStepsBegun && m_bInSynchronisation &&
-           now - m_foundAt < kAnswerTime;
+    if (m_bSimulatedUnit || !m_foundAt || now - *m_foundAt >= kAnswerTime) {
+        return false;
+    }
+    bool* pAnswered = report[1] == DongleStateReport  ? &m_bLinkAnswered
+                      : report[1] == AudioStateReport ? &m_bAudioAnswered
+                                                      : nullptr;
+    const bool bFirstOfItsKind = pAnswered != nullptr && !std::exchange(*pAnswered, true);
+    return (!m_bStepsBegun && m_bInSynchronisation) || bFirstOfItsKind;
 }
 
 void CSessionRecorder::OnFieldShown(int nId, const WideText& text) {

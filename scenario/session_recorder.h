@@ -63,7 +63,7 @@ class CSessionRecorder final : public IReportTrace, public IRequestListener {
     // Before a step: the fields' changes since the last one, then the settings it may read.
     void BeginStep(std::optional<PanelRequest> request, const Settings& now);
     void WriteFieldChanges();
-    bool IsAnswerToTheSynchronisation(TimePoint now) const;
+    bool IsAnswerToTheSynchronisation(const DongleReport& report, TimePoint now);
     void WriteSettings(std::optional<PanelRequest> request, const Settings& now);
     void Write(std::string line);
     // The wait an expectation is given: twice what was seen, at least the floor, in whole
@@ -80,7 +80,9 @@ class CSessionRecorder final : public IReportTrace, public IRequestListener {
     bool m_bReplugged = false;  // the first report of a re-announcement waits for the cable
     TimePoint m_stepStart;
     bool m_bSimulatedUnit = true;
-    TimePoint m_foundAt;                       // when the dongle was first found
+    std::optional<TimePoint> m_foundAt;        // when the dongle was last found
+    bool m_bLinkAnswered = false;              // the unit's answer to that synchronisation
+    bool m_bAudioAnswered = false;             //   has come: its link state, its audio state
     std::map<int, WideText> m_shownFields;     // what the fields show now
     std::map<int, WideText> m_recordedFields;  // what the file expects them to show
     Settings m_recordedSettings;               // the settings as the file has set them

@@ -75,7 +75,9 @@ step_record() {
         </tmp/in7 >/dev/null 2>/tmp/err7.log &
     program=$!
     exec 3>/tmp/in7
-    for _ in $(seq 100); do grep -q 'roaming off' /tmp/record.trace 2>/dev/null && break; sleep 0.2; done
+    # The operator acts once the unit has answered the synchronisation (its audio state last), as
+    # a person would; the recorder's handling of a step that comes first has its own test.
+    for _ in $(seq 100); do grep -q ' in 02 02 01 ' /tmp/record.trace 2>/dev/null && break; sleep 0.2; done
     echo "press PlaceIncomingCall" >&3
     # The model answers, opens audio, asks for the call list and hangs up.
     for _ in $(seq 100); do grep -q 'in 02 01 01 ' /tmp/record.trace && break; sleep 0.2; done

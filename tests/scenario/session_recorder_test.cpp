@@ -188,7 +188,8 @@ class RecorderAlone : public ::testing::Test {
     }
 
     test::HeadlessPanel m_panel;
-    CSessionRecorder m_recorder;
+    std::chrono::steady_clock::time_point m_now = std::chrono::steady_clock::now();
+    CSessionRecorder m_recorder{[this] { return m_now; }};
     std::thread m_modal;
 };
 
@@ -233,6 +234,41 @@ TEST_F(RecorderAlone, HostileOperatorNamesLeaveAValidFile) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("# a line\\x0awith a line end\n"), std::string::npos) << text;
+}
+
+// A real unit answers each synchronisation with its link and audio state, before or after the
+// first step as the timing falls; a run cannot match that answer, so it is never recorded, even
+// when a step came first. What the unit does besides, or later, is.
+TEST_F(RecorderAlone, ARealUnitsAnswerToEachSynchronisationIsNotRecorded) {
+    const auto at = [this](int nMilliseconds, std::initializer_list<int> report) {
+        m_now += std::chrono::milliseconds(nMilliseconds);
+        m_recorder.OnInputReport(test::Report(report));
+    };
+    m_recorder.Start(m_panel, {}, false);
+    m_recorder.OnNote("dongle found: /dev/hidraw0 0a12:1004 \"X\"");
+    m_recorder.OnOutputReport(test::Report({0x02, 0x00, 0x01}), true);
+    m_now += 100ms;
+    m_recorder.OnRequestCarriedOut(PlaceIncomingCall);  // before the unit answered
+    at(200, {0x02, 0x00, 0x04});                        // its answer: link connected
+    at(100, {0x02, 0x02, 0x01});                        // and audio disconnected
+    at(100, {0x02, 0x00, 0x04});                        // a second link report is its own
+    at(100, {0x02, 0x01, 0x00});                        // hf answer
+    at(2'000, {0x02, 0x02, 0x01});                      // past the answer's time
+    m_recorder.OnNote("dongle given up");
+    m_now += 500ms;
+    m_recorder.OnNote("dongle found: /dev/hidraw0 0a12:1004 \"X\"");
+    at(100, {0x02, 0x02, 0x01});  // the answer to the synchronisation after the replug
+    at(100, {0x02, 0x02, 0x02});  // audio connected: the unit's own
+    std::string text;
+    std::vector<std::string> units;
+    for (const ScenarioStep& step : Steps(text)) {
+        if (!step.text.starts_with("expect") && !step.text.starts_with("press")) {
+            units.push_back(step.text);
+        }
+    }
+    EXPECT_EQ(units, (std::vector<std::string>{"link 4", "hf answer", "audio 1", "unplug", "plug",
+                                               "audio 2"}))
+        << text;
 }
 
 // A long session, a replug in the middle: every step is there, in order, and the file reads.
